@@ -1,0 +1,153 @@
+#include "platform/console.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace shop::platform {
+
+uint8_t VideoMemory::byte(int offset) const {
+  if (offset < 0 || offset >= kVideoBytes) return 0;
+  return bytes_[static_cast<size_t>(offset)];
+}
+
+void VideoMemory::setByte(int offset, uint8_t value) {
+  if (offset < 0 || offset >= kVideoBytes) return;
+  bytes_[static_cast<size_t>(offset)] = value;
+  ++generation_;
+}
+
+void VideoMemory::clear(int top, int left, int bottom, int right, uint8_t attr) {
+  top = std::max(top, 1);
+  left = std::max(left, 1);
+  bottom = std::min(bottom, kScreenRows);
+  right = std::min(right, kScreenCols);
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      setChar(r, c, ' ');
+      setAttr(r, c, attr);
+    }
+}
+
+std::string VideoMemory::rowText(int row) const {
+  std::string text;
+  for (int c = 1; c <= kScreenCols; ++c) text += static_cast<char>(charAt(row, c));
+  return text;
+}
+
+void Console::setCursor(int row, int col) {
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+void Console::setCursorShape(int start, int end) {
+  cursor_start_ = start;
+  cursor_end_ = end;
+}
+
+long Console::availableMemory() {
+  long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  long page = ::sysconf(_SC_PAGESIZE);
+  long avail = pages > 0 && page > 0 ? pages * page : 0;
+  struct rlimit lim;
+  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+    avail = std::min<long>(avail, static_cast<long>(lim.rlim_cur));
+  return avail;
+}
+
+void Console::writeConsole(std::string_view bytes) {
+  for (char c : bytes) {
+    auto ch = static_cast<uint8_t>(c);
+    if (!escape_.empty()) {
+      escape_ += static_cast<char>(ch);
+      if (escape_.size() == 2 && ch != '[') {  // not a CSI: show it as it came
+        std::string pending = escape_;
+        escape_.clear();
+        for (char p : pending) putConsoleChar(static_cast<uint8_t>(p));
+      } else if (escape_.size() > 2 && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
+        applyAnsi(std::string_view(escape_).substr(2, escape_.size() - 3), static_cast<char>(ch));
+        escape_.clear();
+      } else if (escape_.size() > 16) {
+        escape_.clear();  // runaway sequence: drop it
+      }
+      continue;
+    }
+    if (ch == 27) {
+      escape_.assign(1, static_cast<char>(27));
+      continue;
+    }
+    putConsoleChar(ch);
+  }
+}
+
+void Console::applyAnsi(std::string_view params, char command) {
+  if (command != 'm') return;  // only the attribute codes are understood
+  if (params.empty()) {
+    console_attr_ = 0x07;
+    return;
+  }
+  size_t start = 0;
+  while (start <= params.size()) {
+    size_t end = params.find(';', start);
+    std::string_view p = params.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (p.empty() || p == "0") console_attr_ = 0x07;
+    else if (p == "1") console_attr_ = static_cast<uint8_t>(console_attr_ | 0x08);
+    else if (p == "7") console_attr_ = static_cast<uint8_t>(((console_attr_ & 0x07) << 4) | ((console_attr_ >> 4) & 0x07) | (console_attr_ & 0x88));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+void Console::scrollUp() {
+  for (int r = 2; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) {
+      video_.setChar(r - 1, c, video_.charAt(r, c));
+      video_.setAttr(r - 1, c, video_.attrAt(r, c));
+    }
+  video_.clear(kScreenRows, 1, kScreenRows, kScreenCols, 0x07);
+}
+
+void Console::putConsoleChar(uint8_t ch) {
+  switch (ch) {
+    case 7: bell(); return;
+    case 13: cursor_col_ = 1; return;
+    case 10:
+      if (cursor_row_ >= kScreenRows) scrollUp();
+      else ++cursor_row_;
+      return;
+    case 8:
+      if (cursor_col_ > 1) --cursor_col_;
+      return;
+    default: break;
+  }
+  int row = std::clamp(cursor_row_, 1, kScreenRows);
+  int col = std::clamp(cursor_col_, 1, kScreenCols);
+  video_.setChar(row, col, ch);
+  video_.setAttr(row, col, console_attr_);
+  if (++col > kScreenCols) {
+    col = 1;
+    if (row >= kScreenRows) scrollUp();
+    else ++row;
+  }
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+void VirtualConsole::type(std::string_view keys) {
+  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
+}
+
+void VirtualConsole::typeExtended(uint8_t scan) {
+  keys_.push_back(0);
+  keys_.push_back(scan);
+}
+
+int VirtualConsole::readKey() {
+  if (keys_.empty()) return kKeyboardGone;
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace shop::platform

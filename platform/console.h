@@ -1,0 +1,116 @@
+#pragma once
+// The display and keyboard of the machine the programs were written for:
+// 80 x 25 text-mode video memory (character, attribute per cell), the cursor,
+// the bell, the console output driver with its ANSI codes, and a keyboard read
+// one character at a time (an extended key as 0 followed by its scan code).
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace shop::platform {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+inline constexpr int kVideoBytes = kScreenRows * kScreenCols * 2;
+
+// Video memory: cell (row, col), 1-based, at offset (row-1)*160 + (col-1)*2,
+// character byte first. Every access outside the 4,000 bytes is dropped
+// (writes) or reads as 0, so a text running past column 80 continues on the
+// next row and nothing is ever written past the end.
+class VideoMemory {
+ public:
+  uint8_t byte(int offset) const;
+  void setByte(int offset, uint8_t value);
+  static int offsetOf(int row, int col) { return (row - 1) * kScreenCols * 2 + (col - 1) * 2; }
+  uint8_t charAt(int row, int col) const { return byte(offsetOf(row, col)); }
+  uint8_t attrAt(int row, int col) const { return byte(offsetOf(row, col) + 1); }
+  void setChar(int row, int col, uint8_t ch) { setByte(offsetOf(row, col), ch); }
+  void setAttr(int row, int col, uint8_t attr) { setByte(offsetOf(row, col) + 1, attr); }
+  // Blanks a rectangle (both corners included) with the attribute, as the BIOS
+  // scroll/clear service does; the rectangle is clipped to the screen.
+  void clear(int top, int left, int bottom, int right, uint8_t attr);
+  // The characters of one row, columns 1 to 80.
+  std::string rowText(int row) const;
+  const std::array<uint8_t, kVideoBytes>& bytes() const { return bytes_; }
+  // Counts writes, so a display can tell whether anything changed.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  std::array<uint8_t, kVideoBytes> bytes_{};
+  uint64_t generation_ = 0;
+};
+
+// Returned by Console::readKey when the keyboard is gone (terminal hung up,
+// end of input): the program must release its locks and end.
+inline constexpr int kKeyboardGone = -1;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  VideoMemory& video() { return video_; }
+  const VideoMemory& video() const { return video_; }
+
+  // Cursor position, 1-based; kept in range by the caller.
+  virtual void setCursor(int row, int col);
+  int cursorRow() const { return cursor_row_; }
+  int cursorCol() const { return cursor_col_; }
+  // Cursor shape in scan lines; start > end or 14,14 hides it in practice.
+  virtual void setCursorShape(int start, int end);
+  int cursorStart() const { return cursor_start_; }
+  int cursorEnd() const { return cursor_end_; }
+
+  virtual void bell() = 0;
+
+  // Console output at the cursor, as the DOS console driver: characters go to
+  // video memory in the console attribute, CR, LF, BS and the bell act, and
+  // ESC "[1m" (bold), ESC "[7m" (reverse) and ESC "[m" (normal) set the
+  // attribute. The screen scrolls up at the bottom.
+  void writeConsole(std::string_view bytes);
+
+  // Blocks until a character arrives; 0 to 255, or kKeyboardGone. An
+  // implementation sends what has changed on the screen before it waits.
+  virtual int readKey() = 0;
+  // True when readKey would return at once.
+  virtual bool keyWaiting() = 0;
+
+  // Bytes of memory the process may still use, for the menu's "!" key.
+  virtual long availableMemory();
+
+ protected:
+  VideoMemory video_;
+  int cursor_row_ = 1, cursor_col_ = 1;
+  int cursor_start_ = 12, cursor_end_ = 13;
+
+ private:
+  void putConsoleChar(uint8_t ch);
+  void applyAnsi(std::string_view params, char command);
+  void scrollUp();
+  uint8_t console_attr_ = 0x07;
+  std::string escape_;  // a pending escape sequence
+};
+
+// A console for tests: keys come from a script, the screen is inspected.
+class VirtualConsole : public Console {
+ public:
+  // Queues keys: each byte as typed.
+  void type(std::string_view keys);
+  // Queues an extended key (0, then the scan code).
+  void typeExtended(uint8_t scan);
+  void bell() override { ++bells_; }
+  int readKey() override;
+  bool keyWaiting() override { return !keys_.empty(); }
+  int bells() const { return bells_; }
+  size_t pendingKeys() const { return keys_.size(); }
+  long availableMemory() override { return available_memory_; }
+  void setAvailableMemory(long bytes) { available_memory_ = bytes; }
+
+ private:
+  std::deque<int> keys_;
+  int bells_ = 0;
+  long available_memory_ = 123456;
+};
+
+}  // namespace shop::platform

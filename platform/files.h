@@ -1,0 +1,112 @@
+#pragma once
+// DOS file names mapped onto host files.
+//
+// A DOS name is an optional drive letter and colon, then a plain 8.3 name
+// ("C:KR1.MAS", "TICKETS.IDX"). The drive picks a host directory
+// (SHOP_DRIVE_<letter>, default the current directory); the name is matched
+// case-insensitively in it. A longer base name or extension is cut to 8 and 3
+// characters, as DOS does. A name holding a path separator, "..", or any
+// character a DOS name cannot hold is refused as not found, never followed.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/status.h"
+
+namespace shop::platform {
+
+enum class OpenMode {
+  Read,             // existing file, read only
+  ReadWrite,        // existing file, read and write
+  ReadWriteCreate,  // read and write, created empty when missing
+  Truncate,         // read and write, created or emptied
+};
+
+// A random-access byte file. Reads past the end are short, never errors.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual Status read(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  virtual Status write(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual Status size(uint64_t* out) = 0;
+  virtual Status truncate(uint64_t size) = 0;
+  virtual Status sync() = 0;
+  // The DOS name the file was opened under.
+  virtual const std::string& name() const = 0;
+
+  // Reads the whole file.
+  Status readAll(std::vector<uint8_t>* out);
+  // Appends at the current end.
+  Status append(const void* buf, size_t n);
+};
+
+// A DOS name split into its parts, cut to 8.3 and upper-cased.
+struct DosName {
+  char drive = 'C';       // upper-case letter
+  std::string base;       // 1 to 8 characters, as spelled
+  std::string extension;  // 0 to 3 characters, as spelled
+  std::string spelled() const;  // base + "." + extension (no dot when none)
+};
+
+// Parses a DOS name; current_drive stands in when none is given. nullopt when
+// the name is not a plain 8.3 name.
+std::optional<DosName> ParseDosName(const std::string& name, char current_drive);
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool exists(const std::string& dos_name) = 0;
+  virtual Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) = 0;
+  virtual Status remove(const std::string& dos_name) = 0;
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // The current DOS drive letter, upper case.
+  virtual char currentDrive() const = 0;
+};
+
+// Host files, drives from SHOP_DRIVE_<x>, current drive from SHOP_CURRENT_DRIVE.
+class HostFileSystem : public FileSystem {
+ public:
+  explicit HostFileSystem(const Environment& env);
+  bool exists(const std::string& dos_name) override;
+  Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
+  Status remove(const std::string& dos_name) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  char currentDrive() const override { return current_drive_; }
+
+  // The host directory of a drive letter.
+  std::string driveDirectory(char drive) const;
+  // The host path of an existing file (case-insensitive match), or, when
+  // for_create is set and no file matches, the path to create it under.
+  std::optional<std::string> hostPath(const std::string& dos_name, bool for_create) const;
+
+ private:
+  const Environment& env_;
+  char current_drive_;
+};
+
+// Files held in memory, for tests. Names are matched case-insensitively.
+class MemoryFileSystem : public FileSystem {
+ public:
+  bool exists(const std::string& dos_name) override;
+  Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
+  Status remove(const std::string& dos_name) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  char currentDrive() const override { return current_drive_; }
+  void setCurrentDrive(char drive) { current_drive_ = drive; }
+
+  // Direct access to a file's bytes (created empty when missing).
+  std::vector<uint8_t>& bytes(const std::string& dos_name);
+  void put(const std::string& dos_name, const std::string& content);
+
+ private:
+  std::optional<std::string> key(const std::string& dos_name) const;
+  std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> files_;
+  char current_drive_ = 'C';
+};
+
+}  // namespace shop::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The machine a program runs on: one bundle of the platform seams, built once
+// by each program (real devices) or by a test (stand-ins). Libraries above the
+// platform layer reach the OS only through these.
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/files.h"
+
+namespace shop::platform {
+
+struct Platform {
+  Environment* env = nullptr;
+  FileSystem* files = nullptr;
+  Clock* clock = nullptr;
+  Console* console = nullptr;
+  // Further seams (locks, serial ports, printer, chaining) are added here by
+  // the subsystems that need them.
+};
+
+}  // namespace shop::platform

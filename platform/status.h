@@ -1,0 +1,27 @@
+#pragma once
+// Errors as values: what failed, on which file, and the errno behind it.
+#include <string>
+#include <utility>
+
+namespace shop::platform {
+
+class Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(std::string message, int err = 0) { return Status(std::move(message), err); }
+  // "<what> <name>: <strerror(err)>"
+  static Status FromErrno(const std::string& what, const std::string& name, int err);
+
+  bool ok() const { return !failed_; }
+  int err() const { return err_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  Status(std::string message, int err) : failed_(true), err_(err), message_(std::move(message)) {}
+  bool failed_ = false;
+  int err_ = 0;
+  std::string message_;
+};
+
+}  // namespace shop::platform
