@@ -1,0 +1,7 @@
+#pragma once
+// Keyed index access state: IndexCommandText, IndexStatus, IndexRecordNumber, IndexKeyNumber, IndexKeyValue.
+namespace shop::storage {
+
+struct IndexState {};
+
+}  // namespace shop::storage
