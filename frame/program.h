@@ -14,6 +14,13 @@
 
 namespace shop {
 
+// Thrown to end the program back to the shell (the DOS "end"): a fatal
+// start-up condition, a fatal index error. main() catches it, restores the
+// terminal and exits with the code.
+struct ProgramExit {
+  int code = 0;
+};
+
 struct Program {
   platform::Platform os;
   frame::DateState dates;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,12 @@ class VideoMemory {
 // Returned by Console::readKey when the keyboard is gone (terminal hung up,
 // end of input): the program must release its locks and end.
 inline constexpr int kKeyboardGone = -1;
+
+// Thrown by the screen library when readKey gives kKeyboardGone: the program
+// ends (its locks go with the process) instead of waiting on a dead terminal.
+struct KeyboardGone : std::runtime_error {
+  KeyboardGone() : std::runtime_error("the keyboard is gone (terminal hung up or input ended)") {}
+};
 
 class Console {
  public:
