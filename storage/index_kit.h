@@ -1,0 +1,110 @@
+#pragma once
+// The index kit: B-tree indexes kept in a node file (".IDX") and a map file
+// (".MAP"), driven by one command entry that takes a command text such as
+// "S\1\2\AB123" and hands back a status, a record number and the key of the
+// entry it is positioned on. The byte format is described in
+// storage/index_format.h.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace shop::storage {
+
+class IndexFile;
+
+// What the kit needs of the network layer for lock modes 2 and 3 and for
+// marking and releasing files; implemented over the network layer.
+class KitNetwork {
+ public:
+  virtual ~KitNetwork() = default;
+  // Adds the name to the station's log of logical records; false: status 145.
+  virtual bool logNamedRecord(const std::string& name) = 0;
+  // Locks every name in the station's log; wait: until granted. false: refused.
+  virtual bool lockRecordSet(bool wait) = 0;
+  // Unlocks the name and drops it from the station's log.
+  virtual void clearNamedRecord(const std::string& name) = 0;
+  // Marks the file shareable (given as "D:NAME.EXT").
+  virtual void setShareable(const std::string& dos_file_name) = 0;
+  // Releases the station's claim on the file (given as "D:NAME.EXT").
+  virtual void clearFile(const std::string& dos_file_name) = 0;
+};
+
+// Kit statuses (the numbers are part of the suite's interface).
+enum KitStatus : int {
+  kDone = 0,
+  kIntegerKeyNotNumber = 4,
+  kGenericOnInteger = 5,
+  kEntryMissing = 6,
+  kWrongKeyCount = 7,
+  kBadCommand = 8,
+  kTreeFull = 9,
+  kKeyTooLong = 10,
+  kSlotNotOpen = 11,
+  kNotFound = 12,
+  kBelowFirst = 13,
+  kAboveLast = 15,
+  kNoRecords = 16,
+  kCannotOpen = 22,
+  kCannotCreate = 23,
+  kDiskFull = 24,
+  kWriteError = 25,
+  kCannotClose = 26,
+  kReadError = 27,
+  kLockRefused = 144,
+  kLogFailed = 145,
+};
+
+struct KitResult {
+  int status = kDone;
+  // The record number of the command (32 bits; the suite's callers use the
+  // low 16 bits), or the number asked for by Q, T, U, H, M, J and X.
+  uint32_t record = 0;
+  // After a positioning command that left the slot on an entry (status 0,
+  // 12, 13, 15): the entry's bytes after its key-number byte, that is the
+  // key text with its zero fill (key_length bytes), the record number and
+  // the child. Empty otherwise.
+  std::string key;
+  int key_length = 0;  // K - 1 of the index the entry belongs to
+  bool integer_key = false;
+
+  bool positioned() const { return !key.empty(); }
+  // The key text without its zero fill; an integer key in decimal.
+  std::string keyText() const;
+};
+
+class IndexKit {
+ public:
+  static constexpr int kSlots = 20;
+
+  // network may be null: no locking, lock modes 2 and 3 then act as mode 1.
+  IndexKit(platform::FileSystem& files, KitNetwork* network);
+  ~IndexKit();
+  IndexKit(const IndexKit&) = delete;
+  IndexKit& operator=(const IndexKit&) = delete;
+
+  // Runs one command text of the command language.
+  KitResult command(const std::string& text);
+
+  int lockMode() const { return lock_mode_; }
+
+ private:
+  struct Parsed;
+  KitResult run(const std::string& text);
+  KitResult create(Parsed& p);
+  KitResult open(Parsed& p);
+  KitResult close(Parsed& p);
+  KitResult onSlot(Parsed& p, IndexFile& index);
+  KitResult withLock(Parsed& p, IndexFile& index);
+  int prepare(IndexFile& index);
+
+  platform::FileSystem& files_;
+  KitNetwork* network_;
+  int lock_mode_ = 0;
+  uint32_t last_record_ = 0;
+  std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
+};
+
+}  // namespace shop::storage
