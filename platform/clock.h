@@ -1,8 +1,10 @@
 #pragma once
 // The DOS clock: date as mm-dd-yyyy, time as hh:mm:ss.
+#include <stdexcept>
 #include <string>
 
 #include "platform/env.h"
+#include "platform/status.h"
 
 namespace shop::platform {
 
@@ -13,8 +15,28 @@ class Clock {
   virtual std::string dosTime() = 0;  // "hh:mm:ss"
 };
 
-// The system clock, or the fixed time given by SHOP_CLOCK
-// ("YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]"), which then stands still.
+// A DOS date and time, both in their DOS text forms.
+struct DosDateTime {
+  std::string date;  // "mm-dd-yyyy"
+  std::string time;  // "hh:mm:ss"
+};
+
+// Reads a SHOP_CLOCK value, "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (a date
+// alone is midnight). The year must lie in the DOS range 1980 to 2107 and the
+// date and time must exist on the calendar; anything else is an error naming
+// the value.
+Status ParseClockSetting(const std::string& text, DosDateTime* out);
+
+// Thrown by SystemClock when SHOP_CLOCK is malformed; what() is the message to
+// show before the program ends.
+class ClockSettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The system's local time, or the fixed time given by SHOP_CLOCK, which then
+// stands still. A malformed SHOP_CLOCK throws ClockSettingError at
+// construction, so a program never runs on a silently wrong clock.
 class SystemClock : public Clock {
  public:
   explicit SystemClock(const Environment& env);
@@ -23,7 +45,7 @@ class SystemClock : public Clock {
 
  private:
   bool fixed_ = false;
-  std::string date_, time_;
+  DosDateTime fixed_time_;
 };
 
 // A clock that shows what a test sets.
