@@ -1,0 +1,64 @@
+#include "ui/screen.h"
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/video.h"
+
+namespace shop::ui {
+namespace {
+
+using testing::UiTest;
+using ScreenTest = UiTest;
+
+TEST_F(ScreenTest, PrintAtWithEmptyTextOnlyParksTheCursor) {
+  PrintAt(p, 7, 12, "");
+  EXPECT_EQ(console.cursorRow(), 7);
+  EXPECT_EQ(console.cursorCol(), 12);
+  EXPECT_EQ(charAt(7, 12), 0);
+  EXPECT_EQ(attrAt(7, 12), 0);
+}
+
+TEST_F(ScreenTest, PrintAtInANewColourRepaintsTheWholeSpan) {
+  PrintAtColour(p, 4, 1, "same", kColourText);
+  PrintAtColour(p, 4, 1, "same", kColourBar);
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(attrAt(4, c), 0x70) << c;
+  EXPECT_EQ(p.ui.attribute, 0x70);  // the colour stays current
+  PrintAt(p, 5, 1, "x");
+  EXPECT_EQ(attrAt(5, 1), 0x70);
+}
+
+TEST_F(ScreenTest, DrawBoxUsesFrameColourUnlessEchoInputIsFalse) {
+  SetColour(p, kColourBar);
+  DrawBox(p, 2, 2, 4, 6, 0);
+  EXPECT_EQ(attrAt(2, 2), 0x02);
+  EXPECT_EQ(charAt(2, 2), 201);  // double lines until a style is chosen
+  EXPECT_EQ(p.ui.EchoInput, kTrue);
+
+  SetColour(p, kColourBar);
+  p.ui.EchoInput = kFalse;
+  DrawBox(p, 2, 2, 4, 6, 0);
+  EXPECT_EQ(attrAt(2, 2), 0x70);
+  EXPECT_EQ(attrAt(3, 3), 0x02);  // the inside is cleared in 02h
+  EXPECT_EQ(p.ui.EchoInput, kTrue);
+}
+
+TEST_F(ScreenTest, CentreColumnRoundsTheHalfColumnUp) {
+  const struct {
+    size_t length;
+    int column;
+  } cases[] = {{0, 40}, {1, 40}, {2, 39}, {17, 32}, {29, 26}, {80, 0}, {83, -1}};
+  for (const auto& c : cases) EXPECT_EQ(CentreColumn(c.length), c.column) << c.length;
+}
+
+TEST_F(ScreenTest, ShowMessageBarClearsRowsBelowAndCentresTheMessage) {
+  PrintAtColour(p, 24, 1, "old text", kColourText);
+  ShowMessageBar(p, " <Esc>=Stop ");  // 12 characters: column 34
+  EXPECT_EQ(textAt(22, 34, 45), " <Esc>=Stop ");
+  EXPECT_EQ(textAt(22, 1, 33), std::string(33, ' '));
+  for (int c : {1, 40, 80}) EXPECT_EQ(attrAt(22, c), 0x70) << c;
+  EXPECT_EQ(textAt(24, 1, 8), "        ");
+  EXPECT_EQ(attrAt(24, 1), 0x02);
+  EXPECT_EQ(p.ui.attribute, 0x0F);
+}
+
+}  // namespace
+}  // namespace shop::ui
