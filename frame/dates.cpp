@@ -1,0 +1,145 @@
+#include "frame/dates.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace shop::frame {
+
+namespace {
+
+// Characters pos (1-based) to pos + len - 1, as far as they exist.
+std::string Mid(const std::string& text, size_t pos, size_t len = std::string::npos) {
+  return pos - 1 < text.size() ? text.substr(pos - 1, len) : std::string();
+}
+
+std::string Right(const std::string& text, size_t len) {
+  return text.size() <= len ? text : text.substr(text.size() - len);
+}
+
+// The number the text begins with, after leading blanks: digits up to the
+// first non-digit, with an optional sign. No digits give 0.
+int LeadingNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  int value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000; ++i)
+    value = value * 10 + (text[i] - '0');
+  return negative ? -value : value;
+}
+
+std::string TwoDigits(int value) {
+  value %= 100;
+  return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+constexpr int kThirtyDayMonths[] = {4, 6, 9, 11};
+
+bool IsThirtyDayMonth(int month) {
+  for (int m : kThirtyDayMonths)
+    if (m == month) return true;
+  return false;
+}
+
+// Two-digit years: 00 is 2000, a leap year like every year divisible by 4.
+bool IsLeapTwoDigitYear(int year) { return year % 4 == 0; }
+
+struct Day {
+  int month, day, year;
+};
+
+Day NextDay(Day d) {
+  int month = d.month;
+  if (d.day == 30 && IsThirtyDayMonth(month)) ++month;
+  if (month == 2 && ((d.day == 29 && IsLeapTwoDigitYear(d.year)) || (d.day == 28 && !IsLeapTwoDigitYear(d.year))))
+    month = 3;
+  if (d.day == 31 && !IsThirtyDayMonth(month)) ++month;
+  if (month == 13) {
+    month = 1;
+    d.year = (d.year + 1) % 100;
+  }
+  if (month != d.month) return Day{month, 1, d.year};
+  return Day{month, (d.day + 1) % 100, d.year};
+}
+
+constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr std::array<int16_t, 7> kWeekdays = {6, 7, 1, 2, 3, 4, 5};
+constexpr int kFirstYear = 1983;  // day 1 is 1 January 1983, a Saturday
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int FourDigitYear(int two_digits) { return two_digits >= 83 ? 1900 + two_digits : 2000 + two_digits; }
+
+int DaysInMonth(int year, int month) {
+  if (month == 2) return IsLeapYear(year) ? 29 : 28;
+  return IsThirtyDayMonth(month) ? 30 : 31;
+}
+
+// The 29 Februaries from 1 January 1983 up to the day before the date.
+int LeapDaysBefore(int year, int month) {
+  int count = 0;
+  for (int y = kFirstYear; y < year; ++y)
+    if (IsLeapYear(y)) ++count;
+  if (month > 2 && IsLeapYear(year)) ++count;
+  return count;
+}
+
+}  // namespace
+
+void BuildStamp(Program& p, const std::string& date, const std::string& time) {
+  p.dates.Stamp = Mid(date, 1, 2) + Mid(date, 4, 2) + Right(date, 2) + Mid(time, 1, 2) + Mid(time, 4, 2);
+}
+
+void ReadClock(Program& p) {
+  BuildStamp(p, p.os.clock->dosDate(), p.os.clock->dosTime());
+  FormatTime(p, p.dates.Stamp);
+  p.dates.ClockTime = p.dates.FormattedTime;
+}
+
+void FormatDate(Program& p, std::string& date) {
+  if (IsBlank(Mid(date, 1, 6))) date = "000000";
+  p.dates.FormattedDate = Mid(date, 1, 2) + "/" + Mid(date, 3, 2) + "/" + Mid(date, 5, 2);
+}
+
+void FormatTime(Program& p, const std::string& stamp) {
+  std::string hh = Mid(stamp, 7, 2);
+  int hour = LeadingNumber(hh);
+  if (hh >= "13") hour -= 12;
+  std::string minutes = stamp.size() > 8 ? std::to_string(LeadingNumber(Mid(stamp, 9, 2))) : "0";
+  if (minutes.size() == 1) minutes = "0" + minutes;
+  std::string suffix = hh > "11" ? "PM" : "AM";
+  p.dates.FormattedTime = Right(" " + std::to_string(hour) + ":" + minutes + " " + suffix, 8);
+}
+
+void SortableDate(Program& p, const std::string& date, std::string& result) {
+  BuildStamp(p, date, p.os.clock->dosTime());
+  std::string mmddyy = Mid(p.dates.Stamp, 1, 6);
+  result = Right(mmddyy, 2) + Mid(mmddyy, 1, 4);
+}
+
+void AddDays(Program&, int16_t count, std::string& date) {
+  date = Mid(date, 1, 6);
+  if (count <= 0) return;
+  Day d{LeadingNumber(Mid(date, 1, 2)), LeadingNumber(Mid(date, 3, 2)), LeadingNumber(Mid(date, 5, 2))};
+  d = {std::abs(d.month) % 100, std::abs(d.day) % 100, std::abs(d.year) % 100};
+  for (int16_t i = 0; i < count; ++i) d = NextDay(d);
+  date = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
+}
+
+void DayOfWeek(Program&, const std::string& date, int16_t& weekday) {
+  int month = LeadingNumber(Mid(date, 1, 2));
+  int day = LeadingNumber(Mid(date, 3, 2));
+  int year = FourDigitYear(std::abs(LeadingNumber(Mid(date, 5, 2))) % 100);
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+    weekday = 0;
+    return;
+  }
+  int number = 365 * (year - kFirstYear) + LeapDaysBefore(year, month) + kDaysBeforeMonth[month - 1] + day;
+  int r = number % 7;
+  weekday = kWeekdays[(r == 0 ? 7 : r) - 1];
+}
+
+}  // namespace shop::frame
