@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/locks.h"
 
 namespace shop::platform {
 
@@ -14,6 +15,7 @@ struct Platform {
   FileSystem* files = nullptr;
   Clock* clock = nullptr;
   Console* console = nullptr;
+  LockService* locks = nullptr;
   // Further seams (locks, serial ports, printer, chaining) are added here by
   // the subsystems that need them.
 };
