@@ -2,6 +2,7 @@
 // The machine a program runs on: one bundle of the platform seams, built once
 // by each program (real devices) or by a test (stand-ins). Libraries above the
 // platform layer reach the OS only through these.
+#include "platform/chain.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/env.h"
@@ -16,6 +17,7 @@ struct Platform {
   Clock* clock = nullptr;
   Console* console = nullptr;
   LockService* locks = nullptr;
+  Chain* chain = nullptr;
   // Further seams (locks, serial ports, printer, chaining) are added here by
   // the subsystems that need them.
 };
