@@ -1,0 +1,74 @@
+#include "values/print_mask.h"
+
+#include <gtest/gtest.h>
+
+#include "values/decimal_text.h"
+
+namespace shop::values {
+namespace {
+
+Decimal D(const char* text) { return NumericValue(text); }
+
+struct MaskCase {
+  const char* mask;
+  std::vector<MaskValue> values;
+  const char* expected;
+};
+
+TEST(FormatWithMask, FormatsNumberFields) {
+  const MaskCase cases[] = {
+      {"#,###,###.##", {D("1234567.891")}, "1,234,567.89"},
+      {"#,###,###.##", {D("12.5")}, "       12.50"},
+      {"#,###,###.##", {D("-1234.5")}, "   -1,234.50"},
+      {"$$########.##", {D("12.5")}, "       $12.50"},
+      {"$$########.##", {D("-12.5")}, "      -$12.50"},
+      {"$$####,###,###.##", {D("1234567")}, "    $1,234,567.00"},
+      {"##", {D("145")}, "%145"},
+      {"##.#", {D("-99.96")}, "%-100.0"},
+      {"##", {D("99.5")}, "%100"},
+      {"#,###", {D("12345")}, "%12,345"},
+      {"##", {D("-5")}, "-5"},
+      {"##", {D("-15")}, "%-15"},
+      {"##", {D("0")}, " 0"},
+      {"##.##", {D(".5")}, " 0.50"},
+      {"#.##", {D("-.5")}, "-.50"},
+      {".##", {D(".499")}, ".50"},
+      {"##.##", {D("-.004")}, " 0.00"},
+      {"###.", {D("12")}, " 12."},
+      {"#####.##", {D("2.345")}, "    2.35"},
+      {"##### ", {D("42")}, "   42 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatWithMask(c.mask, c.values), c.expected) << c.mask;
+}
+
+TEST(FormatWithMask, FormatsTextFieldsAndLiterals) {
+  const MaskCase cases[] = {
+      {"\\   \\", {std::string("ABCDEFG")}, "ABCDE"},
+      {"\\   \\|", {std::string("AB")}, "AB   |"},
+      {"\\\\", {std::string("XYZ")}, "XY"},
+      {"_-", {}, "-"},
+      {"___#_\\", {}, "_#\\"},
+      {"x_", {}, "x_"},
+      {"\\ x", {}, "\\ x"},  // no closing backslash: literal
+      {"TOTAL $ 5.", {}, "TOTAL $ 5."},
+      {"###: \\    \\ ##", {D("7"), std::string("A1"), D("12")}, "  7: A1     12"},
+      {"TOTAL MISSING DOLLARS #,###,###.##", {D("1500")}, "TOTAL MISSING DOLLARS     1,500.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatWithMask(c.mask, c.values), c.expected) << c.mask;
+}
+
+TEST(FormatWithMask, TakesValuesInOrderAndStopsWhenTheyRunOut) {
+  const MaskCase cases[] = {
+      {"## items at ###.##", {D("3"), D("19.5")}, " 3 items at  19.50"},
+      {"## items at ###.##", {D("3")}, " 3 items at "},
+      {"## items at ###.##", {}, ""},
+      {"##", {D("1"), D("2")}, " 1"},
+      {"no fields", {D("1")}, "no fields"},
+      // A value of the other kind is converted.
+      {"#### \\  \\", {std::string("12A"), D("-2.5")}, "  12 -2.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatWithMask(c.mask, c.values), c.expected) << c.mask;
+}
+
+}  // namespace
+}  // namespace shop::values

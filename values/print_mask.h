@@ -1,0 +1,40 @@
+#pragma once
+// Print masks: one mask formats a whole report line from several values.
+//
+// Fields of a mask:
+//   "#"        a digit position; a number field is a run of "#", optionally
+//              led by "$$", with "," among the positions left of the point
+//              and one "." followed by "#" for the decimals (".##" alone is
+//              a field too)
+//   "$$"       two positions: a floating "$" directly before the number and
+//              one digit position
+//   ","        left of the point: one more position, and the whole part is
+//              printed with a comma every three digits
+//   "\  \"     a text field as wide as the backslashes and the blanks between
+//              them; the text is cut or blank-padded on the right
+//   "_c"       the character c itself (a "_" at the very end prints "_")
+// Every other character is printed as it stands.
+//
+// A number is rounded half away from zero to the field's decimals and
+// right-aligned; a "-" takes a digit position, and a lone "0" stands before
+// the point when there is room for it. A number too wide for its field is
+// printed in full after a "%" (never cut).
+//
+// Values are taken in order, one a field. Where the values run out, the line
+// ends before the first field left without a value; values beyond the mask's
+// fields are left out. A text given to a number field is printed as its
+// numeric value; a number given to a text field as its decimal text.
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "values/decimal.h"
+
+namespace shop::values {
+
+using MaskValue = std::variant<std::string, Decimal>;
+
+std::string FormatWithMask(std::string_view mask, const std::vector<MaskValue>& values);
+
+}  // namespace shop::values
