@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "values/decimal_text.h"
+
 namespace shop::frame {
 
 namespace {
@@ -16,18 +18,8 @@ std::string Right(const std::string& text, size_t len) {
   return text.size() <= len ? text : text.substr(text.size() - len);
 }
 
-// The number the text begins with, after leading blanks: digits up to the
-// first non-digit, with an optional sign. No digits give 0.
-int LeadingNumber(const std::string& text) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string::npos) return 0;
-  bool negative = text[i] == '-';
-  if (text[i] == '-' || text[i] == '+') ++i;
-  int value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000; ++i)
-    value = value * 10 + (text[i] - '0');
-  return negative ? -value : value;
-}
+// The numeric value of a text, as a whole number.
+int ValueOf(const std::string& text) { return values::NumericValue(text).toInt16(); }
 
 std::string TwoDigits(int value) {
   value %= 100;
@@ -106,9 +98,9 @@ void FormatDate(Program& p, std::string& date) {
 
 void FormatTime(Program& p, const std::string& stamp) {
   std::string hh = Mid(stamp, 7, 2);
-  int hour = LeadingNumber(hh);
+  int hour = ValueOf(hh);
   if (hh >= "13") hour -= 12;
-  std::string minutes = stamp.size() > 8 ? std::to_string(LeadingNumber(Mid(stamp, 9, 2))) : "0";
+  std::string minutes = stamp.size() > 8 ? std::to_string(ValueOf(Mid(stamp, 9, 2))) : "0";
   if (minutes.size() == 1) minutes = "0" + minutes;
   std::string suffix = hh > "11" ? "PM" : "AM";
   p.dates.FormattedTime = Right(" " + std::to_string(hour) + ":" + minutes + " " + suffix, 8);
@@ -123,16 +115,16 @@ void SortableDate(Program& p, const std::string& date, std::string& result) {
 void AddDays(Program&, int16_t count, std::string& date) {
   date = Mid(date, 1, 6);
   if (count <= 0) return;
-  Day d{LeadingNumber(Mid(date, 1, 2)), LeadingNumber(Mid(date, 3, 2)), LeadingNumber(Mid(date, 5, 2))};
+  Day d{ValueOf(Mid(date, 1, 2)), ValueOf(Mid(date, 3, 2)), ValueOf(Mid(date, 5, 2))};
   d = {std::abs(d.month) % 100, std::abs(d.day) % 100, std::abs(d.year) % 100};
   for (int16_t i = 0; i < count; ++i) d = NextDay(d);
   date = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
 }
 
 void DayOfWeek(Program&, const std::string& date, int16_t& weekday) {
-  int month = LeadingNumber(Mid(date, 1, 2));
-  int day = LeadingNumber(Mid(date, 3, 2));
-  int year = FourDigitYear(std::abs(LeadingNumber(Mid(date, 5, 2))) % 100);
+  int month = ValueOf(Mid(date, 1, 2));
+  int day = ValueOf(Mid(date, 3, 2));
+  int year = FourDigitYear(std::abs(ValueOf(Mid(date, 5, 2))) % 100);
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
     weekday = 0;
     return;
