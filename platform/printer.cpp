@@ -1,0 +1,187 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+extern char** environ;
+
+namespace shop::platform {
+
+namespace {
+
+constexpr const char* kDefaultDevice = "LPT1.PRN";
+constexpr size_t kErrorTextMax = 200;
+
+Status NotOpen() { return Status::Error("the printer is not open", EBADF); }
+
+// Writes all bytes with SIGPIPE blocked, so a reader that has gone away gives
+// EPIPE instead of ending the program; a SIGPIPE raised here is taken back.
+Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
+  sigset_t pipe_only, old_mask, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigpending(&pending);
+  bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  int err = 0;
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (err == EPIPE && !was_pending) {
+    timespec no_wait{};
+    sigtimedwait(&pipe_only, nullptr, &no_wait);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (err == EPIPE) return Status::Error("printer " + device + " stopped taking output (broken pipe)", EPIPE);
+  if (err) return Status::FromErrno("cannot write to printer", device, err);
+  return Status::Ok();
+}
+
+}  // namespace
+
+HostPrinter::HostPrinter(const Environment& env) : device_(env.getOr("SHOP_PRINTER", "")) {
+  if (device_.empty()) device_ = kDefaultDevice;
+}
+
+HostPrinter::~HostPrinter() {
+  if (isOpen()) close();
+}
+
+Status HostPrinter::open() {
+  if (isOpen()) return Status::Error("printer " + device_ + " is already printing a report", EBUSY);
+  write_error_ = Status::Ok();
+  return piped() ? openPipe() : openFile();
+}
+
+Status HostPrinter::openFile() {
+  int fd;
+  do {
+    fd = ::open(device_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::FromErrno("cannot open printer", device_, errno);
+  fd_ = fd;
+  return Status::Ok();
+}
+
+Status HostPrinter::openPipe() {
+  if (command().find_first_not_of(' ') == std::string::npos)
+    return Status::Error("printer " + device_ + ": no command after \"|\"", EINVAL);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Status::FromErrno("cannot start printer", device_, errno);
+  error_output_ = ::memfd_create("printer-errors", MFD_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (error_output_ >= 0)
+    posix_spawn_file_actions_adddup2(&actions, error_output_, STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string cmd = command();
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), cmd.data(), nullptr};
+  int err = posix_spawn(&child_, "/bin/sh", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (err != 0) {
+    ::close(fds[1]);
+    if (error_output_ >= 0) ::close(error_output_);
+    error_output_ = -1;
+    child_ = -1;
+    return Status::FromErrno("cannot start printer", device_, err);
+  }
+  fd_ = fds[1];
+  return Status::Ok();
+}
+
+Status HostPrinter::write(std::string_view bytes) {
+  if (!isOpen()) return NotOpen();
+  if (!write_error_.ok()) return write_error_;
+  write_error_ = WriteAll(fd_, bytes, device_);
+  return write_error_;
+}
+
+Status HostPrinter::close() {
+  if (!isOpen()) return NotOpen();
+  int closed = ::close(fd_);
+  int close_err = errno;
+  fd_ = -1;
+  Status result = write_error_;
+  if (piped()) {
+    Status command_status = waitForCommand();
+    if (!command_status.ok()) result = command_status;
+  } else if (closed != 0 && result.ok()) {
+    result = Status::FromErrno("cannot close printer", device_, close_err);
+  }
+  return result;
+}
+
+Status HostPrinter::waitForCommand() {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(child_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  child_ = -1;
+  std::string errors = commandErrorText();
+  if (r < 0) return Status::FromErrno("cannot wait for printer", device_, errno);
+  std::string what = "printer command \"" + command() + "\"";
+  if (WIFSIGNALED(status))
+    return Status::Error(what + " was ended by signal " + std::to_string(WTERMSIG(status)) + errors, EIO);
+  if (WEXITSTATUS(status) != 0)
+    return Status::Error(what + " failed with exit code " + std::to_string(WEXITSTATUS(status)) + errors, EIO);
+  return Status::Ok();
+}
+
+// ": " and the first line of what the command wrote to its error output.
+std::string HostPrinter::commandErrorText() {
+  if (error_output_ < 0) return "";
+  char buf[kErrorTextMax];
+  ssize_t n = ::pread(error_output_, buf, sizeof buf, 0);
+  ::close(error_output_);
+  error_output_ = -1;
+  if (n <= 0) return "";
+  std::string text(buf, static_cast<size_t>(n));
+  text = text.substr(0, text.find('\n'));
+  return text.empty() ? "" : ": " + text;
+}
+
+Status MemoryPrinter::open() {
+  if (open_) return Status::Error("printer is already printing a report", EBUSY);
+  Status s = open_error;
+  open_error = Status::Ok();
+  if (!s.ok()) return s;
+  open_ = true;
+  current.clear();
+  return Status::Ok();
+}
+
+Status MemoryPrinter::write(std::string_view bytes) {
+  if (!open_) return NotOpen();
+  current.append(bytes);
+  return Status::Ok();
+}
+
+Status MemoryPrinter::close() {
+  if (!open_) return NotOpen();
+  open_ = false;
+  jobs.push_back(std::move(current));
+  current.clear();
+  Status s = close_error;
+  close_error = Status::Ok();
+  return s;
+}
+
+}  // namespace shop::platform
