@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "platform/printer.h"
 
 namespace shop::platform {
 
@@ -18,6 +19,7 @@ struct Platform {
   Console* console = nullptr;
   LockService* locks = nullptr;
   Chain* chain = nullptr;
+  Printer* printer = nullptr;
   // Further seams (locks, serial ports, printer, chaining) are added here by
   // the subsystems that need them.
 };
