@@ -6,6 +6,7 @@
 // storage/index_format.h.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@
 namespace shop::storage {
 
 class IndexFile;
+struct KitCommand;
+namespace format {
+struct IndexNames;
+}
 
 // What the kit needs of the network layer for lock modes 2 and 3 and for
 // marking and releasing files; implemented over the network layer.
@@ -91,14 +96,13 @@ class IndexKit {
   int lockMode() const { return lock_mode_; }
 
  private:
-  struct Parsed;
   KitResult run(const std::string& text);
-  KitResult create(Parsed& p);
-  KitResult open(Parsed& p);
-  KitResult close(Parsed& p);
-  KitResult onSlot(Parsed& p, IndexFile& index);
-  KitResult withLock(Parsed& p, IndexFile& index);
+  KitResult create(KitCommand& p);
+  KitResult open(KitCommand& p);
+  KitResult close(KitCommand& p);
+  KitResult locked(const format::IndexNames& names, const std::function<KitResult()>& body);
   int prepare(IndexFile& index);
+  void releaseSlot(int slot);
 
   platform::FileSystem& files_;
   KitNetwork* network_;

@@ -1,0 +1,247 @@
+#include "storage/index_check.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "storage/index_format.h"
+
+namespace shop::storage {
+
+namespace {
+
+using format::Header;
+using format::NodeView;
+
+std::string Num(uint64_t n) { return std::to_string(n); }
+
+class Checker {
+ public:
+  Checker(platform::FileSystem& files, const format::IndexNames& names) : files_(files), names_(names) {}
+
+  std::vector<std::string> run() {
+    if (!readMap()) return problems_;
+    checkStack();
+    if (!format::HeaderSound(h_) && !nodesReadable()) return problems_;
+    if (!openNodes()) return problems_;
+    in_tree_.assign(h_.node_count + 1u, false);
+    visit(h_.root, 0, true);
+    checkEndMarker();
+    checkFreeChain();
+    checkAccounted();
+    checkRecords();
+    return problems_;
+  }
+
+ private:
+  void report(std::string problem) { problems_.push_back(std::move(problem)); }
+
+  bool readMap() {
+    std::unique_ptr<platform::File> map;
+    if (!files_.open(names_.mapFile(), platform::OpenMode::Read, &map).ok()) {
+      report("the map file " + names_.mapFile() + " cannot be opened");
+      return false;
+    }
+    if (!map->readAll(&map_).ok() || map_.size() < format::kHeaderSize) {
+      report("the map file holds " + Num(map_.size()) + " bytes, less than its 128-byte header");
+      return false;
+    }
+    h_ = format::DecodeHeader(map_.data());
+    for (const std::string& p : format::HeaderProblems(h_)) report("header: " + p);
+    bool zero = map_[15] == 0;
+    for (size_t i = 20; i < format::kHeaderSize; ++i) zero = zero && map_[i] == 0;
+    if (!zero) report("header: the reserved bytes 15 and 20 to 127 are not all zero");
+    return true;
+  }
+
+  // Nodes can still be read when the fields that give their layout are sound.
+  bool nodesReadable() const {
+    return h_.key_field >= 1 && h_.key_field <= format::kMaxKeyLength + 1 &&
+           h_.half == format::HalfCapacity(h_.key_field) && h_.root >= 1 && h_.root <= h_.node_count;
+  }
+
+  void checkStack() {
+    if (map_.size() != h_.mapSize())
+      report("the map file holds " + Num(map_.size()) + " bytes; " + Num(h_.free_count) +
+             " free record numbers make " + Num(h_.mapSize()));
+    size_t held = (map_.size() - format::kHeaderSize) / format::kStackEntrySize;
+    for (size_t i = 0; i < held && i < h_.free_count; ++i) {
+      uint32_t r = format::Get32BE(&map_[format::kHeaderSize + i * format::kStackEntrySize]);
+      if (r == 0 || r > h_.highest)
+        report("free stack entry " + Num(i + 1) + " holds record number " + Num(r) + ", never issued");
+      else if (!freed_.insert(r).second)
+        report("record number " + Num(r) + " is on the free stack more than once");
+    }
+  }
+
+  bool openNodes() {
+    if (!files_.open(names_.nodeFile(), platform::OpenMode::Read, &nodes_).ok()) {
+      report("the node file " + names_.nodeFile() + " cannot be opened");
+      return false;
+    }
+    uint64_t size = 0;
+    if (nodes_->size(&size).ok() && size < uint64_t{h_.node_count} * format::kNodeSize)
+      report("the node file holds " + Num(size) + " bytes, less than its " + Num(h_.node_count) + " nodes");
+    return true;
+  }
+
+  bool readNode(uint32_t n, format::NodeBytes* bytes) {
+    size_t got = 0;
+    if (n < 1 || n > h_.node_count) return false;
+    return nodes_->read(uint64_t{n - 1} * format::kNodeSize, bytes->data(), bytes->size(), &got).ok() &&
+           got == bytes->size();
+  }
+
+  void visit(uint32_t n, int depth, bool root) {
+    const std::string where = "node " + Num(n);
+    if (n < 1 || n > h_.node_count) {
+      report("a child points to node " + Num(n) + ", beyond the node count " + Num(h_.node_count));
+      return;
+    }
+    if (in_tree_[n]) {
+      report(where + " is reached twice in the tree (a cycle or a shared child)");
+      return;
+    }
+    in_tree_[n] = true;
+    if (depth >= format::kMaxHeight) {
+      report(where + " lies deeper than " + Num(format::kMaxHeight) + " levels");
+      return;
+    }
+    auto bytes = std::make_unique<format::NodeBytes>();
+    if (!readNode(n, bytes.get())) {
+      report(where + " cannot be read");
+      return;
+    }
+    std::string problem = format::NodeProblem(bytes->data(), n, h_);
+    if (!problem.empty()) {
+      report(problem);
+      if (bytes->at(0) > h_.capacity()) return;
+    }
+    NodeView v(bytes->data(), h_.entrySize());
+    if (!root && v.count() < h_.half)
+      report(where + " holds " + Num(v.count()) + " entries, fewer than " + Num(h_.half));
+    if (root && v.count() == 0) report("the root " + where + " holds no entries");
+    bool leaf = depth + 1 >= h_.height;
+    if (leaf && depth + 1 != h_.height) report("leaf " + where + " lies at depth " + Num(depth + 1));
+    for (int i = 0; i <= v.count(); ++i) {
+      uint16_t child = v.child(i);
+      if (leaf && child != 0) report("leaf " + where + " has a child in place " + Num(i));
+      if (!leaf && child == 0) report("inner " + where + " lacks child " + Num(i));
+      if (!leaf && child != 0) visit(child, depth + 1, false);
+      if (i < v.count()) checkEntry(v.entry(i), where + " entry " + Num(i + 1));
+    }
+    if (leaf && v.count() == 0 && !root) report("leaf " + where + " holds no entries");
+  }
+
+  void checkEntry(const uint8_t* e, const std::string& where) {
+    const size_t key = h_.key_field + 4u;
+    if (have_previous_ && std::memcmp(previous_.data(), e, key) >= 0) report(where + " is out of order");
+    std::memcpy(previous_.data(), e, key);
+    have_previous_ = true;
+    if (seen_end_) report(where + " follows the end marker");
+    if (e[0] == 0 || e[0] > h_.key_count + 1) {
+      report(where + " has key number " + Num(e[0]));
+      return;
+    }
+    if (e[0] == h_.key_count + 1) {
+      bool zero = true;
+      for (size_t i = 1; i < key; ++i) zero = zero && e[i] == 0;
+      if (!zero) report(where + " has key number " + Num(e[0]) + " but is not the end marker");
+      seen_end_ = true;
+      return;
+    }
+    uint32_t r = format::EntryRecord(e, h_.key_field);
+    auto& counts = records_[r];
+    counts.resize(h_.key_count);
+    ++counts[e[0] - 1];
+  }
+
+  void checkEndMarker() {
+    if (!seen_end_) report("the end marker (key number " + Num(h_.key_count + 1u) + ") is missing");
+  }
+
+  void checkFreeChain() {
+    in_chain_.assign(h_.node_count + 1u, false);
+    uint32_t n = h_.free_node;
+    format::NodeBytes bytes;
+    while (n != 0) {
+      if (n > h_.node_count) {
+        report("the free-node chain points to node " + Num(n) + ", beyond the node count");
+        return;
+      }
+      if (in_chain_[n]) {
+        report("the free-node chain runs in a cycle at node " + Num(n));
+        return;
+      }
+      in_chain_[n] = true;
+      if (in_tree_[n]) report("node " + Num(n) + " is both in the tree and in the free-node chain");
+      if (!readNode(n, &bytes)) {
+        report("free node " + Num(n) + " cannot be read");
+        return;
+      }
+      n = format::Get16(bytes.data());
+    }
+  }
+
+  void checkAccounted() {
+    for (uint32_t n = 1; n <= h_.node_count; ++n)
+      if (!in_tree_[n] && !in_chain_[n]) report("node " + Num(n) + " is neither in the tree nor in the free-node chain");
+  }
+
+  void checkRecords() {
+    for (const auto& [r, counts] : records_) {
+      if (r == 0 || r > h_.highest) {
+        report("record " + Num(r) + " has entries but was never issued");
+        continue;
+      }
+      if (freed_.count(r)) {
+        report("record " + Num(r) + " has entries but is on the free stack");
+        continue;
+      }
+      for (size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] != 1) report("record " + Num(r) + " has " + Num(counts[k]) + " entries under key number " + Num(k + 1));
+    }
+    if (h_.key_count == 0) return;
+    // Records issued, not freed, and without any entry: reported as ranges.
+    std::set<uint32_t> known(freed_);
+    for (const auto& item : records_) known.insert(item.first);
+    uint64_t from = 1;
+    auto gap = [&](uint64_t to) {
+      if (from < to)
+        report(from + 1 == to ? "record " + Num(from) + " has no entries"
+                              : "records " + Num(from) + " to " + Num(to - 1) + " have no entries");
+    };
+    for (uint32_t r : known) {
+      if (r > h_.highest) break;
+      gap(r);
+      from = uint64_t{r} + 1;
+    }
+    gap(uint64_t{h_.highest} + 1);
+  }
+
+  platform::FileSystem& files_;
+  format::IndexNames names_;
+  std::vector<uint8_t> map_;
+  std::unique_ptr<platform::File> nodes_;
+  Header h_;
+  std::set<uint32_t> freed_;
+  std::vector<bool> in_tree_;
+  std::vector<bool> in_chain_;
+  std::map<uint32_t, std::vector<uint32_t>> records_;
+  std::array<uint8_t, format::kMaxKeyLength + 1 + 4> previous_{};
+  bool have_previous_ = false;
+  bool seen_end_ = false;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckIndex(platform::FileSystem& files, const std::string& index_name) {
+  format::IndexNames names;
+  if (!format::ParseIndexNames(index_name, files.currentDrive(), &names))
+    return {"\"" + index_name + "\" is not an index file name"};
+  return Checker(files, names).run();
+}
+
+}  // namespace shop::storage

@@ -1,0 +1,474 @@
+#include "storage/index_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "storage/index_kit.h"
+
+namespace shop::storage {
+
+using format::NodeView;
+
+namespace {
+
+size_t EntryCompareLength(const format::Header& h) { return h.key_field + 4u; }
+
+// The first entry of the node whose first len bytes are >= target (> when strict).
+int LowerBound(NodeView v, const uint8_t* target, size_t len, bool strict) {
+  int lo = 0;
+  int hi = v.count();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = std::memcmp(v.entry(mid), target, len);
+    if (strict ? c <= 0 : c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool OnPath(const Cursor& path, int depth, uint16_t n) {
+  for (int l = 0; l < depth; ++l)
+    if (path.node[l] == n) return true;
+  return false;
+}
+
+}  // namespace
+
+int WriteStatus(const platform::Status& s) { return s.err() == ENOSPC ? kDiskFull : kWriteError; }
+
+int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
+                      std::unique_ptr<IndexFile>* out) {
+  for (const std::string& name : {names.nodeFile(), names.mapFile()})
+    if (fs.exists(name) && !fs.remove(name).ok()) return kCannotCreate;
+  std::unique_ptr<IndexFile> index(new IndexFile(names));
+  if (!fs.open(names.nodeFile(), platform::OpenMode::Truncate, &index->node_file_).ok() ||
+      !fs.open(names.mapFile(), platform::OpenMode::Truncate, &index->map_file_).ok())
+    return kCannotCreate;
+  index->header_ = header;
+  if (int s = index->writeHeader()) return s;
+  Buffer& first = index->buffer(1);
+  format::InitialNode(header, first.bytes.data());
+  first.epoch = index->epoch_;
+  if (int s = index->writeNode(index->view(first.bytes.data()))) return s;
+  *out = std::move(index);
+  return kDone;
+}
+
+int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
+  std::unique_ptr<IndexFile> index(new IndexFile(names));
+  if (int s = index->openFiles(fs)) return s;
+  if (int s = index->reload()) return s;
+  *out = std::move(index);
+  return kDone;
+}
+
+int IndexFile::openFiles(platform::FileSystem& fs) {
+  std::unique_ptr<platform::File> node_file;
+  std::unique_ptr<platform::File> map_file;
+  if (!fs.open(names_.nodeFile(), platform::OpenMode::ReadWrite, &node_file).ok() ||
+      !fs.open(names_.mapFile(), platform::OpenMode::ReadWrite, &map_file).ok())
+    return kCannotOpen;
+  node_file_ = std::move(node_file);
+  map_file_ = std::move(map_file);
+  return kDone;
+}
+
+int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
+
+int IndexFile::reload() {
+  format::HeaderBytes bytes;
+  size_t got = 0;
+  if (!map_file_->read(0, bytes.data(), bytes.size(), &got).ok() || got < bytes.size()) return kReadError;
+  format::Header h = format::DecodeHeader(bytes.data());
+  if (!format::HeaderSound(h)) return kReadError;
+  header_ = h;
+  ++epoch_;
+  changed();
+  return kDone;
+}
+
+int IndexFile::writeHeader() {
+  format::HeaderBytes bytes = format::EncodeHeader(header_);
+  platform::Status s = map_file_->write(0, bytes.data(), bytes.size());
+  return s.ok() ? kDone : WriteStatus(s);
+}
+
+int IndexFile::nextRecord(uint32_t* record, bool* from_stack) {
+  *from_stack = header_.free_count > 0;
+  if (!*from_stack) {
+    if (header_.highest == UINT32_MAX) return kTreeFull;
+    *record = header_.highest + 1;
+    return kDone;
+  }
+  uint8_t b[format::kStackEntrySize];
+  size_t got = 0;
+  if (!map_file_->read(header_.mapSize() - sizeof b, b, sizeof b, &got).ok() || got < sizeof b) return kReadError;
+  *record = format::Get32BE(b);
+  return *record == 0 || *record > header_.highest ? kReadError : kDone;
+}
+
+int IndexFile::takeRecord(uint32_t record, bool from_stack) {
+  if (!from_stack) {
+    header_.highest = record;
+    return kDone;
+  }
+  platform::Status s = map_file_->truncate(header_.mapSize() - format::kStackEntrySize);
+  if (!s.ok()) return WriteStatus(s);
+  --header_.free_count;
+  return kDone;
+}
+
+int IndexFile::freeRecord(uint32_t record) {
+  uint8_t b[format::kStackEntrySize];
+  format::Put32BE(b, record);
+  platform::Status s = map_file_->write(header_.mapSize(), b, sizeof b);
+  if (!s.ok()) return WriteStatus(s);
+  ++header_.free_count;
+  return kDone;
+}
+
+IndexFile::Buffer& IndexFile::buffer(uint16_t n) {
+  if (n >= buffers_.size()) buffers_.resize(n + 1u);
+  if (!buffers_[n]) buffers_[n] = std::make_unique<Buffer>();
+  return *buffers_[n];
+}
+
+int IndexFile::readNode(uint16_t n, Buffer& b) {
+  size_t got = 0;
+  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
+  if (!node_file_->read(offset, b.bytes.data(), b.bytes.size(), &got).ok() || got < b.bytes.size()) return kReadError;
+  return kDone;
+}
+
+int IndexFile::load(uint16_t n, NodeView* out) {
+  if (n < 1 || n > header_.node_count) return kReadError;
+  Buffer& b = buffer(n);
+  if (b.epoch != epoch_) {
+    if (int s = readNode(n, b)) return s;
+    if (!format::NodeProblem(b.bytes.data(), n, header_).empty()) return kReadError;
+    b.epoch = epoch_;
+  }
+  *out = view(b.bytes.data());
+  return kDone;
+}
+
+// Child i of the node at the cursor's deepest level; refused when it points
+// outside the file or back onto the path (a cycle).
+int IndexFile::loadChild(const Cursor& above, NodeView parent, int i, NodeView* out, uint16_t* child) {
+  *child = parent.child(i);
+  if (*child == 0 || OnPath(above, above.depth, *child)) return kReadError;
+  return load(*child, out);
+}
+
+int IndexFile::writeNode(uint16_t n, const uint8_t* bytes) {
+  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
+  platform::Status s = node_file_->write(offset, bytes, format::kNodeSize);
+  return s.ok() ? kDone : WriteStatus(s);
+}
+
+int IndexFile::allocateNode(const Cursor& path, NodeView* out) {
+  uint16_t n = header_.free_node;
+  if (n != 0) {
+    if (OnPath(path, path.depth, n)) return kReadError;
+    Buffer& b = buffer(n);
+    if (int s = readNode(n, b)) return s;
+    uint16_t after = format::Get16(b.bytes.data());
+    if (after > header_.node_count) return kReadError;
+    header_.free_node = after;
+  } else {
+    if (header_.node_count >= format::kMaxNodes) return kTreeFull;
+    n = ++header_.node_count;
+    buffer(n).bytes.fill(0);
+  }
+  Buffer& b = buffer(n);
+  b.epoch = epoch_;
+  *out = view(b.bytes.data());
+  out->setSelf(n);
+  return kDone;
+}
+
+int IndexFile::releaseNode(NodeView v) {
+  uint16_t n = v.self();
+  format::Put16(v.bytes(), header_.free_node);
+  if (int s = writeNode(n, v.bytes())) return s;
+  header_.free_node = n;
+  buffer(n).epoch = 0;
+  return kDone;
+}
+
+// Walks from the root towards target, recording in each node the first entry
+// >= target (> when strict). With equal given, stops at an exact hit.
+int IndexFile::descend(const uint8_t* target, size_t len, bool strict, Cursor* path, bool* equal) {
+  path->depth = 0;
+  NodeView v(nullptr, 0);
+  uint16_t n = header_.root;
+  if (int s = load(n, &v)) return s;
+  for (int level = 0; level < header_.height; ++level) {
+    if (level > 0) {
+      if (int s = loadChild(*path, v, path->index[level - 1], &v, &n)) return s;
+    }
+    int i = LowerBound(v, target, len, strict);
+    path->node[level] = n;
+    path->index[level] = i;
+    path->depth = level + 1;
+    if (equal && i < v.count() && std::memcmp(v.entry(i), target, len) == 0) {
+      *equal = true;
+      return kDone;
+    }
+  }
+  return kDone;
+}
+
+// Extends the cursor from its deepest node, through the child its index
+// names, down to a leaf along the leftmost or rightmost children.
+int IndexFile::descendEdge(Cursor* c, bool rightmost) {
+  while (c->depth < header_.height) {
+    NodeView parent(nullptr, 0);
+    NodeView v(nullptr, 0);
+    uint16_t n = 0;
+    if (int s = load(c->node[c->depth - 1], &parent)) return s;
+    if (int s = loadChild(*c, parent, c->index[c->depth - 1], &v, &n)) return s;
+    bool leaf = c->depth + 1 == header_.height;
+    c->node[c->depth] = n;
+    c->index[c->depth] = rightmost ? v.count() - (leaf ? 1 : 0) : 0;
+    ++c->depth;
+  }
+  return kDone;
+}
+
+int IndexFile::seek(const uint8_t* target, size_t len, bool strict, Cursor* c) {
+  if (int s = descend(target, len, strict, c, nullptr)) return s;
+  c->version = version_;
+  return skipEnded(c);
+}
+
+// Past the end of a node: the entry after it is the separator above.
+int IndexFile::skipEnded(Cursor* c) {
+  while (c->depth > 0) {
+    NodeView v(nullptr, 0);
+    if (int s = load(c->node[c->depth - 1], &v)) return s;
+    if (c->index[c->depth - 1] < v.count()) break;
+    --c->depth;
+  }
+  return kDone;
+}
+
+int IndexFile::next(Cursor* c) {
+  int l = c->depth - 1;
+  ++c->index[l];
+  if (l + 1 < header_.height) {
+    if (int s = descendEdge(c, false)) return s;
+  }
+  return skipEnded(c);
+}
+
+int IndexFile::prev(Cursor* c) {
+  int l = c->depth - 1;
+  if (l + 1 < header_.height) {
+    if (int s = descendEdge(c, true)) return s;
+  } else {
+    --c->index[l];
+  }
+  // Before the start of a node: the entry before it is the separator left
+  // of the child taken above.
+  while (c->depth > 0 && c->index[c->depth - 1] < 0) {
+    if (--c->depth > 0) --c->index[c->depth - 1];
+  }
+  return kDone;
+}
+
+const uint8_t* IndexFile::entryAt(const Cursor& c) {
+  return view(buffer(c.node[c.depth - 1]).bytes.data()).entry(c.index[c.depth - 1]);
+}
+
+int IndexFile::contains(const uint8_t* entry, bool* found) {
+  Cursor path;
+  *found = false;
+  return descend(entry, EntryCompareLength(header_), false, &path, found);
+}
+
+// An insert along a path of full nodes splits every one of them; refused
+// when that would grow the tree past its height limit or the node numbers.
+bool IndexFile::roomFor(const Cursor& path) {
+  int splits = 0;
+  for (int l = path.depth - 1; l >= 0; --l) {
+    NodeView v(nullptr, 0);
+    if (load(path.node[l], &v) || v.count() < header_.capacity()) break;
+    ++splits;
+  }
+  if (splits == path.depth && header_.height >= format::kMaxHeight) return false;
+  return header_.node_count + splits + 1u <= format::kMaxNodes || header_.free_node != 0;
+}
+
+int IndexFile::checkRoom(const uint8_t* entry) {
+  Cursor path;
+  bool equal = false;
+  if (int s = descend(entry, EntryCompareLength(header_), false, &path, &equal)) return s;
+  return equal || roomFor(path) ? kDone : kTreeFull;
+}
+
+int IndexFile::insert(const uint8_t* entry, bool* added) {
+  Cursor path;
+  bool equal = false;
+  *added = false;
+  if (int s = descend(entry, EntryCompareLength(header_), false, &path, &equal)) return s;
+  if (equal) return kDone;
+  if (!roomFor(path)) return kTreeFull;
+  changed();
+  *added = true;
+  return splitUp(path, entry);
+}
+
+// Puts the entry into the leaf of the path; a node that overflows keeps its
+// lower h entries, hands the middle one up and moves the upper h to a new node.
+int IndexFile::splitUp(Cursor& path, const uint8_t* entry) {
+  const size_t e = header_.entrySize();
+  const int h = header_.half;
+  EntryBytes pending{};
+  std::memcpy(pending.data(), entry, EntryCompareLength(header_));
+  std::vector<uint8_t> scratch((header_.capacity() + 1u) * e);
+  for (int l = path.depth - 1; l >= 0; --l) {
+    NodeView x(nullptr, 0);
+    if (int s = load(path.node[l], &x)) return s;
+    int pos = path.index[l];
+    int c = x.count();
+    if (c < header_.capacity()) {
+      std::memmove(x.entry(pos + 1), x.entry(pos), (c - pos) * e);
+      std::memcpy(x.entry(pos), pending.data(), e);
+      x.setCount(c + 1);
+      return writeNode(x);
+    }
+    std::memcpy(scratch.data(), x.entry(0), pos * e);
+    std::memcpy(scratch.data() + pos * e, pending.data(), e);
+    std::memcpy(scratch.data() + (pos + 1) * e, x.entry(pos), (c - pos) * e);
+    NodeView y(nullptr, 0);
+    if (int s = allocateNode(path, &y)) return s;
+    const uint8_t* middle = scratch.data() + h * e;
+    x.setCount(h);
+    std::memcpy(x.entry(0), scratch.data(), h * e);
+    y.setCount(h);
+    y.setChild(0, format::Get16(middle + e - 2));
+    std::memcpy(y.entry(0), middle + e, h * e);
+    std::memcpy(pending.data(), middle, e);
+    format::Put16(pending.data() + e - 2, y.self());
+    if (int s = writeNode(x)) return s;
+    if (int s = writeNode(y)) return s;
+  }
+  NodeView root(nullptr, 0);
+  if (int s = allocateNode(path, &root)) return s;
+  root.setCount(1);
+  root.setChild(0, header_.root);
+  std::memcpy(root.entry(0), pending.data(), e);
+  header_.root = root.self();
+  ++header_.height;
+  return writeNode(root);
+}
+
+int IndexFile::remove(const uint8_t* entry) {
+  const size_t e = header_.entrySize();
+  Cursor path;
+  bool equal = false;
+  if (int s = descend(entry, EntryCompareLength(header_), false, &path, &equal)) return s;
+  if (!equal) return kEntryMissing;
+  changed();
+  int l = path.depth - 1;
+  NodeView x(nullptr, 0);
+  if (int s = load(path.node[l], &x)) return s;
+  int i = path.index[l];
+  if (l + 1 < header_.height) {
+    // An inner entry gives way to its predecessor, the last entry of the
+    // rightmost leaf below it.
+    if (int s = descendEdge(&path, true)) return s;
+    NodeView leaf(nullptr, 0);
+    if (int s = load(path.node[path.depth - 1], &leaf)) return s;
+    if (leaf.count() == 0) return kReadError;
+    std::memcpy(x.entry(i), leaf.entry(leaf.count() - 1), EntryCompareLength(header_));
+    if (int s = writeNode(x)) return s;
+    leaf.setCount(leaf.count() - 1);
+  } else {
+    std::memmove(x.entry(i), x.entry(i + 1), (x.count() - i - 1) * e);
+    x.setCount(x.count() - 1);
+  }
+  return rebalance(path);
+}
+
+// Brings every node on the path back to h entries or more, from the leaf up.
+int IndexFile::rebalance(Cursor& path) {
+  for (int l = path.depth - 1;; --l) {
+    NodeView x(nullptr, 0);
+    if (int s = load(path.node[l], &x)) return s;
+    if (l == 0) {
+      if (x.count() > 0 || header_.height == 1) return writeNode(x);
+      uint16_t child = x.child(0);
+      if (child == 0 || child > header_.node_count) return kReadError;
+      header_.root = child;
+      --header_.height;
+      return releaseNode(x);
+    }
+    if (x.count() >= header_.half) return writeNode(x);
+    NodeView parent(nullptr, 0);
+    if (int s = load(path.node[l - 1], &parent)) return s;
+    bool done = false;
+    if (int s = refill(path, l, x, parent, &done)) return s;
+    if (done) return kDone;
+  }
+}
+
+// Refills node x (at the path's level l) from a neighbour: borrows one entry
+// through the parent when the neighbour has more than h, else merges the two
+// and the separator into the left one, freeing the right one.
+int IndexFile::refill(Cursor& path, int level, NodeView x, NodeView parent, bool* done) {
+  const size_t e = header_.entrySize();
+  const size_t key = EntryCompareLength(header_);
+  const int j = path.index[level - 1];
+  const bool left = j > 0;
+  if (!left && j + 1 > parent.count()) return kReadError;
+  const int sep = left ? j - 1 : j;
+  Cursor above = path;
+  above.depth = level;
+  NodeView s(nullptr, 0);
+  uint16_t sn = 0;
+  if (int st = loadChild(above, parent, left ? j - 1 : j + 1, &s, &sn)) return st;
+  if (sn == x.self()) return kReadError;
+  uint8_t* separator = parent.entry(sep);
+  if (s.count() > header_.half) {
+    int c = x.count();
+    if (left) {
+      uint8_t* last = s.entry(s.count() - 1);
+      std::memmove(x.entry(1), x.entry(0), c * e);
+      std::memcpy(x.entry(0), separator, key);
+      x.setChild(1, x.child(0));
+      x.setChild(0, format::Get16(last + e - 2));
+      std::memcpy(separator, last, key);
+      s.setCount(s.count() - 1);
+    } else {
+      std::memcpy(x.entry(c), separator, key);
+      x.setChild(c + 1, s.child(0));
+      std::memcpy(separator, s.entry(0), key);
+      s.setChild(0, s.child(1));
+      std::memmove(s.entry(0), s.entry(1), (s.count() - 1) * e);
+      s.setCount(s.count() - 1);
+    }
+    x.setCount(c + 1);
+    *done = true;
+    if (int st = writeNode(x)) return st;
+    if (int st = writeNode(s)) return st;
+    return writeNode(parent);
+  }
+  NodeView a = left ? s : x;
+  NodeView b = left ? x : s;
+  int c = a.count();
+  std::memcpy(a.entry(c), separator, key);
+  a.setChild(c + 1, b.child(0));
+  std::memcpy(a.entry(c + 1), b.entry(0), b.count() * e);
+  a.setCount(c + 1 + b.count());
+  std::memmove(separator, separator + e, (parent.count() - sep - 1) * e);
+  parent.setCount(parent.count() - 1);
+  *done = false;
+  if (int st = writeNode(a)) return st;
+  return releaseNode(b);
+}
+
+}  // namespace shop::storage

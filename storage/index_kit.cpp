@@ -1,0 +1,481 @@
+#include "storage/index_kit.h"
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "storage/index_file.h"
+#include "storage/index_format.h"
+
+namespace shop::storage {
+
+namespace {
+
+constexpr char kDefaultSeparator = '\\';
+constexpr std::string_view kSlotLetters = "IBQDR12SGFLNPAETUHMJWZ";
+
+bool ParseDigits(std::string_view f, size_t max_digits, uint32_t* value) {
+  if (f.empty() || f.size() > max_digits) return false;
+  uint32_t v = 0;
+  for (char ch : f) {
+    if (ch < '0' || ch > '9') return false;
+    v = v * 10 + static_cast<uint32_t>(ch - '0');
+  }
+  *value = v;
+  return true;
+}
+
+bool ParseSlot(std::string_view f, int* slot) {
+  uint32_t v = 0;
+  if (!ParseDigits(f, 2, &v) || v < 1 || v > IndexKit::kSlots) return false;
+  *slot = static_cast<int>(v);
+  return true;
+}
+
+bool ParseKeyNumber(std::string_view f, int* k) {
+  uint32_t v = 0;
+  if (!ParseDigits(f, 3, &v) || v > 255) return false;
+  *k = static_cast<int>(v);
+  return true;
+}
+
+// Decimal digits after optional blanks, at most the largest signed 32-bit value.
+bool ParseRecord(std::string_view f, uint32_t* record) {
+  size_t i = 0;
+  while (i < f.size() && f[i] == ' ') ++i;
+  if (i == f.size()) return false;
+  uint64_t v = 0;
+  for (; i < f.size(); ++i) {
+    if (f[i] < '0' || f[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(f[i] - '0');
+    if (v > INT32_MAX) return false;
+  }
+  *record = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Fills entry with key number k and the key text; the record number is left
+// for the caller. Returns the kit status of a bad key.
+int BuildKey(const format::Header& h, int k, std::string_view key, uint8_t* entry) {
+  std::memset(entry, 0, h.entrySize());
+  entry[0] = static_cast<uint8_t>(k);
+  if (h.key_type == format::kInteger) {
+    uint32_t v = 0;
+    if (!ParseDigits(key, 5, &v)) return kIntegerKeyNotNumber;
+    entry[1] = static_cast<uint8_t>(v >> 8);
+    entry[2] = static_cast<uint8_t>(v);
+    return kDone;
+  }
+  if (key.empty()) return kBadCommand;
+  if (key.size() > h.key_field - 1u) return kKeyTooLong;
+  std::memcpy(entry + 1, key.data(), key.size());
+  return kDone;
+}
+
+KitResult Outcome(int status) {
+  KitResult r;
+  r.status = status;
+  return r;
+}
+
+bool InKey(IndexFile& index, const Cursor& c, int k) { return c.depth > 0 && index.entryAt(c)[0] == k; }
+
+}  // namespace
+
+std::string KitResult::keyText() const {
+  if (integer_key && key.size() >= 2)
+    return std::to_string(static_cast<uint8_t>(key[0]) << 8 | static_cast<uint8_t>(key[1]));
+  std::string text = key.substr(0, static_cast<size_t>(key_length));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+
+// A command split at its separators, with the fields that come before the
+// slot already read.
+struct KitCommand {
+  char letter = 0;
+  std::vector<std::string_view> fields;
+  size_t next = 0;
+  int slot = 0;
+  int key_number = 0;
+  uint32_t record = 0;
+  bool verify_all = false;  // D with Y
+
+  bool take(std::string_view* f) {
+    if (next >= fields.size()) return false;
+    *f = fields[next++];
+    return true;
+  }
+  size_t remaining() const { return fields.size() - next; }
+};
+
+namespace {
+
+bool Split(const std::string& text, std::vector<std::string_view>* fields, char* letter) {
+  std::string_view rest(text);
+  char separator = kDefaultSeparator;
+  if (!rest.empty() && static_cast<unsigned char>(rest[0]) < '0') {
+    separator = rest[0];
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return false;
+  *letter = rest[0];
+  rest.remove_prefix(1);
+  if (rest.empty()) return true;
+  if (rest[0] != separator) return false;
+  rest.remove_prefix(1);
+  for (;;) {
+    size_t at = rest.find(separator);
+    fields->push_back(rest.substr(0, at));
+    if (at == std::string_view::npos) return true;
+    rest.remove_prefix(at + 1);
+  }
+}
+
+
+// Reads the slot's N keys into entries for record r.
+int readKeys(KitCommand& p, const format::Header& h, uint32_t record, std::vector<EntryBytes>* entries) {
+  if (p.remaining() != h.key_count) return kWrongKeyCount;
+  entries->resize(h.key_count);
+  for (int k = 1; k <= h.key_count; ++k) {
+    std::string_view f;
+    p.take(&f);
+    uint8_t* entry = (*entries)[k - 1].data();
+    if (int s = BuildKey(h, k, f, entry)) return s;
+    format::Put32BE(entry + h.key_field, record);
+  }
+  return kDone;
+}
+
+KitResult insertRecord(KitCommand& p, IndexFile& index) {
+  std::vector<EntryBytes> entries;
+  if (int s = readKeys(p, index.header(), 0, &entries)) return Outcome(s);
+  uint32_t record = 0;
+  bool from_stack = false;
+  if (int s = index.nextRecord(&record, &from_stack)) return Outcome(s);
+  std::vector<const uint8_t*> added;
+  for (EntryBytes& entry : entries) {
+    format::Put32BE(entry.data() + index.header().key_field, record);
+    bool was_added = false;
+    int s = index.insert(entry.data(), &was_added);
+    if (s == kTreeFull) {
+      // Leave no entries behind for a record number that was not issued.
+      for (const uint8_t* undo : added) index.remove(undo);
+    }
+    if (s) return Outcome(s);
+    if (was_added) added.push_back(entry.data());
+  }
+  if (int s = index.takeRecord(record, from_stack)) return Outcome(s);
+  if (p.letter == 'I') {
+    if (int s = index.writeHeader()) return Outcome(s);
+  }
+  KitResult r;
+  r.record = record;
+  return r;
+}
+
+KitResult deleteRecord(KitCommand& p, IndexFile& index) {
+  std::vector<EntryBytes> entries;
+  if (int s = readKeys(p, index.header(), p.record, &entries)) return Outcome(s);
+  if (p.verify_all) {
+    for (const EntryBytes& entry : entries) {
+      bool found = false;
+      if (int s = index.contains(entry.data(), &found)) return Outcome(s);
+      if (!found) return Outcome(kEntryMissing);
+    }
+  }
+  for (const EntryBytes& entry : entries)
+    if (int s = index.remove(entry.data())) return Outcome(s);
+  if (int s = index.freeRecord(p.record)) return Outcome(s);
+  if (int s = index.writeHeader()) return Outcome(s);
+  KitResult r;
+  r.record = p.record;
+  return r;
+}
+
+// R replaces, 1 adds, 2 removes one entry of record r under key number k.
+KitResult changeEntry(KitCommand& p, IndexFile& index) {
+  const format::Header& h = index.header();
+  if (p.key_number < 1 || p.key_number > h.key_count) return Outcome(kBadCommand);
+  std::string_view f;
+  EntryBytes first{};
+  EntryBytes second{};
+  if (!p.take(&f)) return Outcome(kBadCommand);
+  if (int s = BuildKey(h, p.key_number, f, first.data())) return Outcome(s);
+  format::Put32BE(first.data() + h.key_field, p.record);
+  if (p.letter == 'R') {
+    if (!p.take(&f)) return Outcome(kBadCommand);
+    if (int s = BuildKey(h, p.key_number, f, second.data())) return Outcome(s);
+    format::Put32BE(second.data() + h.key_field, p.record);
+    bool found = false;
+    if (int s = index.contains(first.data(), &found)) return Outcome(s);
+    if (!found) return Outcome(kEntryMissing);
+    if (int s = index.checkRoom(second.data())) return Outcome(s);
+  }
+  bool added = false;
+  int s = p.letter == '1' ? index.insert(first.data(), &added) : index.remove(first.data());
+  if (!s && p.letter == 'R') s = index.insert(second.data(), &added);
+  if (!s) s = index.writeHeader();
+  if (s) return Outcome(s);
+  KitResult r;
+  r.record = p.record;
+  return r;
+}
+
+// Given c, the first entry at or after the target, picks the entry the
+// command ends on and its status; c is moved there.
+int settle(char letter, IndexFile& index, int k, const uint8_t* target, size_t len, Cursor* c) {
+  const bool after = letter == 'F' || letter == 'A' || letter == 'N';
+  if (after && InKey(index, *c, k)) return kDone;
+  if ((letter == 'S' || letter == 'G') && InKey(index, *c, k) && std::memcmp(index.entryAt(*c), target, len) == 0)
+    return kDone;
+  Cursor before = *c;
+  if (int s = index.prev(&before)) return s;
+  if (InKey(index, before, k)) {
+    int status = kDone;
+    if (after)
+      status = kAboveLast;
+    else if (letter == 'S' || letter == 'G')
+      status = InKey(index, *c, k) ? kNotFound : kAboveLast;
+    *c = before;
+    return status;
+  }
+  if (!after && InKey(index, *c, k)) return kBelowFirst;
+  return kNoRecords;
+}
+
+KitResult position(KitCommand& p, IndexFile& index) {
+  const format::Header& h = index.header();
+  IndexFile::Position& pos = index.position;
+  const bool walk = p.letter == 'N' || p.letter == 'P';
+  EntryBytes target{};
+  size_t len = 1;
+  int k = p.key_number;
+  if (!walk) {
+    if (k < 1 || k > h.key_count) return Outcome(kBadCommand);
+    target[0] = static_cast<uint8_t>(k);
+    std::string_view f;
+    if (p.letter == 'G' && h.key_type == format::kInteger) return Outcome(kGenericOnInteger);
+    if (std::strchr("SGAE", p.letter)) {
+      if (!p.take(&f)) return Outcome(kBadCommand);
+      if (int s = BuildKey(h, k, f, target.data())) return Outcome(s);
+      len = p.letter == 'G' ? 1 + f.size() : h.key_field;
+    }
+    if (std::strchr("AE", p.letter)) {
+      format::Put32BE(target.data() + h.key_field, p.record);
+      len = h.key_field + 4u;
+    }
+  }
+  if (h.highest == h.free_count) {
+    pos.valid = false;
+    return Outcome(kNoRecords);
+  }
+  if (walk) {
+    if (!pos.valid) return Outcome(kBadCommand);
+    k = pos.entry[0];
+    target = pos.entry;
+    len = h.key_field + 4u;
+  }
+  Cursor c;
+  int status = kDone;
+  if (walk && index.current(pos.cursor)) {
+    c = pos.cursor;
+    if (p.letter == 'N') status = index.next(&c);
+  } else {
+    bool strict = p.letter == 'L' || p.letter == 'A' || p.letter == 'N';
+    status = index.seek(target.data(), len, strict, &c);
+  }
+  if (!status && c.depth == 0) status = kReadError;  // no end marker
+  if (!status) status = settle(p.letter, index, k, target.data(), len, &c);
+  KitResult r = Outcome(status);
+  if (status == kDone || status == kNotFound || status == kBelowFirst || status == kAboveLast) {
+    const uint8_t* e = index.entryAt(c);
+    pos.valid = true;
+    pos.cursor = c;
+    std::memcpy(pos.entry.data(), e, h.entrySize());
+    r.record = format::EntryRecord(e, h.key_field);
+    r.key.assign(reinterpret_cast<const char*>(e) + 1, h.entrySize() - 1);
+    r.key_length = h.key_field - 1;
+    r.integer_key = h.key_type == format::kInteger;
+  } else if (status == kNoRecords || status == kReadError) {
+    pos.valid = false;
+  }
+  return r;
+}
+
+KitResult onSlot(KitCommand& p, IndexFile& index) {
+  const format::Header& h = index.header();
+  auto number = [](uint64_t n) {
+    KitResult r;
+    r.record = static_cast<uint32_t>(n);
+    return r;
+  };
+  switch (p.letter) {
+    case 'I':
+    case 'B':
+      return insertRecord(p, index);
+    case 'D':
+      return deleteRecord(p, index);
+    case 'R':
+    case '1':
+    case '2':
+      return changeEntry(p, index);
+    case 'Q': {
+      uint32_t record = 0;
+      bool from_stack = false;
+      if (int s = index.nextRecord(&record, &from_stack)) return Outcome(s);
+      return number(record);
+    }
+    case 'T':
+      return number(h.highest);
+    case 'U':
+      return number(h.free_count);
+    case 'H':
+      return number(h.key_count);
+    case 'M':
+      return number(h.key_field - 1u);
+    case 'J':
+      return number(uint64_t{h.node_count} * format::kNodeSize);
+    case 'W':
+      return Outcome(index.writeHeader());
+    case 'Z':
+      return Outcome(index.reload());
+    default:
+      return position(p, index);
+  }
+}
+
+}  // namespace
+
+IndexKit::IndexKit(platform::FileSystem& files, KitNetwork* network) : files_(files), network_(network) {}
+
+IndexKit::~IndexKit() = default;
+
+KitResult IndexKit::command(const std::string& text) {
+  KitResult result = run(text);
+  last_record_ = result.record;
+  return result;
+}
+
+KitResult IndexKit::run(const std::string& text) {
+  KitCommand p;
+  if (!Split(text, &p.fields, &p.letter)) return Outcome(kBadCommand);
+  std::string_view f;
+  switch (p.letter) {
+    case 'Y': {
+      uint32_t mode = 0;
+      if (!p.take(&f) || !ParseDigits(f, 1, &mode) || mode > 4) return Outcome(kBadCommand);
+      lock_mode_ = static_cast<int>(mode);
+      return KitResult();
+    }
+    case 'X': {
+      KitResult r;
+      r.record = (last_record_ & 0xFFFF0000u) | last_record_ >> 16;
+      return r;
+    }
+    case 'C':
+      return create(p);
+    case 'O':
+      return open(p);
+    case 'K':
+      return close(p);
+  }
+  if (kSlotLetters.find(p.letter) == std::string_view::npos) return Outcome(kBadCommand);
+  if (std::strchr("R12SGFLAE", p.letter) && (!p.take(&f) || !ParseKeyNumber(f, &p.key_number)))
+    return Outcome(kBadCommand);
+  if (std::strchr("DR12AE", p.letter) && (!p.take(&f) || !ParseRecord(f, &p.record))) return Outcome(kBadCommand);
+  if (p.letter == 'D') {
+    if (!p.take(&f) || (f != "Y" && f != "N")) return Outcome(kBadCommand);
+    p.verify_all = f == "Y";
+  }
+  if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
+  IndexFile* index = slots_[p.slot - 1].get();
+  if (!index) return Outcome(kSlotNotOpen);
+  return locked(index->names(), [&] {
+    if (int s = prepare(*index)) return Outcome(s);
+    return onSlot(p, *index);
+  });
+}
+
+// Modes 2 and 3 hold the index's network lock for the length of the body.
+KitResult IndexKit::locked(const format::IndexNames& names, const std::function<KitResult()>& body) {
+  if ((lock_mode_ != 2 && lock_mode_ != 3) || !network_) return body();
+  const std::string name = names.lockName();
+  if (!network_->logNamedRecord(name)) return Outcome(kLogFailed);
+  KitResult r = Outcome(kLockRefused);
+  if (network_->lockRecordSet(lock_mode_ == 2)) r = body();
+  network_->clearNamedRecord(name);
+  return r;
+}
+
+// What a lock mode asks before each command: in modes 1 to 3 another station
+// may have changed the index, so the header and nodes are read again.
+int IndexKit::prepare(IndexFile& index) {
+  if (lock_mode_ == 0 || lock_mode_ == 4) return kDone;
+  if (lock_mode_ == 1 || !network_) {
+    if (int s = index.reopen(files_)) return s;
+  }
+  return index.reload();
+}
+
+KitResult IndexKit::create(KitCommand& p) {
+  std::string_view f;
+  format::IndexNames names;
+  uint32_t key_length = 0;
+  uint32_t key_count = 0;
+  std::string_view type;
+  if (!p.take(&f) || !format::ParseIndexNames(f, files_.currentDrive(), &names)) return Outcome(kBadCommand);
+  if (!p.take(&f) || !ParseDigits(f, 3, &key_length) || key_length > format::kMaxKeyLength) return Outcome(kBadCommand);
+  if (!p.take(&f) || !ParseDigits(f, 3, &key_count) || key_count > format::kMaxKeyCount) return Outcome(kBadCommand);
+  if (!p.take(&type) || (type != "A" && type != "I")) return Outcome(kBadCommand);
+  if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
+  releaseSlot(p.slot);
+  char key_type = type[0];
+  int key_field = key_type == format::kInteger ? format::kIntegerKeyField : static_cast<int>(key_length) + 1;
+  return locked(names, [&] {
+    std::unique_ptr<IndexFile> index;
+    format::Header header = format::NewHeader(key_field, static_cast<int>(key_count), key_type);
+    if (int s = IndexFile::Create(files_, names, header, &index)) return Outcome(s);
+    if (network_) {
+      network_->setShareable(names.nodeFile());
+      network_->setShareable(names.mapFile());
+    }
+    slots_[p.slot - 1] = std::move(index);
+    return KitResult();
+  });
+}
+
+KitResult IndexKit::open(KitCommand& p) {
+  std::string_view f;
+  format::IndexNames names;
+  if (!p.take(&f) || !format::ParseIndexNames(f, files_.currentDrive(), &names)) return Outcome(kBadCommand);
+  if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
+  releaseSlot(p.slot);
+  return locked(names, [&] {
+    std::unique_ptr<IndexFile> index;
+    if (int s = IndexFile::Open(files_, names, &index)) return Outcome(s);
+    slots_[p.slot - 1] = std::move(index);
+    return KitResult();
+  });
+}
+
+KitResult IndexKit::close(KitCommand& p) {
+  std::string_view f;
+  if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
+  if (!slots_[p.slot - 1]) return Outcome(kSlotNotOpen);
+  releaseSlot(p.slot);
+  return KitResult();
+}
+
+// Closes the slot's files, if open, and releases both on the network.
+void IndexKit::releaseSlot(int slot) {
+  std::unique_ptr<IndexFile> index = std::move(slots_[slot - 1]);
+  if (!index || !network_) return;
+  network_->clearFile(index->names().nodeFile());
+  network_->clearFile(index->names().mapFile());
+}
+
+}  // namespace shop::storage
