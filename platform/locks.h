@@ -66,8 +66,10 @@ uint64_t LockOffset(const std::string& name);
 // opens its own service.
 class FileLockService : public LockService {
  public:
+  using OffsetOf = uint64_t (*)(const std::string& name);
   // path: the lock file (created on the first lock). warning: see warning().
-  FileLockService(std::string path, int connection, std::string warning);
+  // offset_of: where a name's byte lies (a test may make names collide).
+  FileLockService(std::string path, int connection, std::string warning, OffsetOf offset_of = LockOffset);
   ~FileLockService() override;
   FileLockService(const FileLockService&) = delete;
   FileLockService& operator=(const FileLockService&) = delete;
@@ -90,6 +92,7 @@ class FileLockService : public LockService {
   std::string path_;
   int connection_;
   std::string warning_;
+  OffsetOf offset_of_;
   int fd_ = -1;
   std::unordered_map<std::string, uint64_t> held_;    // name -> its offset
   std::unordered_map<uint64_t, int> offset_holders_;  // offset -> held names on it

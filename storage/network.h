@@ -1,0 +1,80 @@
+#pragma once
+// The file-server services of a station: its connection (station) number,
+// the server's date and time, logical-record locks by name, file sets,
+// attributes and releases. Each routine that reports takes the status word
+// first and leaves kNetDone or kNetFailed in it (UpdateFileSize leaves the
+// server's code, ControlPrintCapture always kNetDone).
+//
+// The server is Platform::locks; without one (a single station without the
+// network) every request succeeds and the connection number is 0.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "frame/program.h"
+
+namespace shop::storage {
+
+inline constexpr int16_t kNetDone = 0;
+inline constexpr int16_t kNetFailed = 1;
+// Completion code of a request about a file number that is not open.
+inline constexpr int16_t kServerFailure = 0xFF;
+
+inline constexpr size_t kFcbImageSize = 38;
+using FcbImageBytes = std::array<uint8_t, kFcbImageSize>;
+
+// Brings name to "D:NNNNNNNN.EEE": trimmed, upper case, the current drive
+// when none is given, name and extension blank-padded or cut to 8 and 3. A
+// name shorter than 2 characters, or one without a file name, clears the
+// screen, shows "Bad Length FCB Passed In >" or "Illegal FCB Passed In >"
+// followed by the name, and ends the program (throws ProgramExit).
+void NormalizeFcbName(Program& p, std::string& name);
+
+// The unopened file control block the server is handed for a file name:
+// drive number (A: = 1), 8 name and 3 extension bytes with every "_" sent as
+// a blank, then 26 zero bytes. Normalises a copy of the name.
+FcbImageBytes FcbImage(Program& p, const std::string& name);
+
+// The counted logical-record name of a record of a file open under fcb_name
+// (an FcbName): 16, the drive letter, the 11 name bytes, then the record
+// number's low and high byte as upper-case hexadecimal digits.
+std::string RecordLockName(const std::string& fcb_name, int16_t record);
+
+// Two upper-case hexadecimal digits: 5 gives "05", 26 gives "1A".
+std::string StationNumberText(int connection);
+
+// The attribute byte of a flag text: shareable 80h, system 04h, hidden 02h,
+// read-only 01h, each on unless its character is "N" (a missing character
+// counts as on).
+uint8_t AttributeByte(const std::string& flags);
+
+// Year, month, day, hour, minute, second as two decimal digits each, then
+// the weekday's low four bits as one digit.
+std::string ServerDateTimeText(const std::array<uint8_t, 7>& bytes);
+
+// Files open by number, as the routines with a file number see them.
+void NoteOpenFile(Program& p, int16_t file_number, const std::string& name);
+void NoteClosedFile(Program& p, int16_t file_number);
+
+void GetStationNumber(Program& p, std::string& station);
+void GetServerDateTime(Program& p, std::string& stamp);
+
+void SetFileAttributes(Program& p, int16_t& status, const std::string& flags, const std::string& name);
+void UpdateFileSize(Program& p, int16_t& status, int16_t file_number);
+void LogFile(Program& p, int16_t& status, const std::string& name);
+void ClearFile(Program& p, int16_t& status, const std::string& name);
+void LockFileSet(Program& p, int16_t& status, int16_t mode);
+void ClearFileSet(Program& p);
+
+void LogRecord(Program& p, int16_t& status, int16_t file_number, int16_t record);
+void LogNamedRecord(Program& p, int16_t& status, const std::string& name);
+// Mode 0 refuses at once when another station holds a logged name, mode 1
+// sleeps until all are free; any other mode is refused.
+void LockRecordSet(Program& p, int16_t& status, int16_t mode);
+void ClearRecord(Program& p, int16_t& status, int16_t file_number, int16_t record);
+void ClearNamedRecord(Program& p, int16_t& status, const std::string& name);
+void ClearRecordSet(Program& p);
+
+void ControlPrintCapture(Program& p, int16_t& status, int16_t function);
+
+}  // namespace shop::storage
