@@ -1,0 +1,209 @@
+#include "storage/keyed_access.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "ui/screen.h"
+
+namespace shop::storage {
+namespace {
+
+constexpr char kSeparator = '\\';
+constexpr int kFatalExitCode = 1;
+const std::string kOverflowMessage = " * Index Overflow - Record 32766 Exceeded * ";
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The fields joined by the separator.
+std::string CommandText(const std::vector<std::string>& fields) {
+  std::string text;
+  for (const std::string& field : fields) {
+    if (!text.empty()) text += kSeparator;
+    text += field;
+  }
+  return text;
+}
+
+void SendCommand(Program& p, const std::vector<std::string>& fields) {
+  p.index.IndexCommandText = CommandText(fields);
+  ExecuteIndexCommand(p);
+}
+
+[[noreturn]] void EndProgram(Program& p, const std::string& message) {
+  ui::ShowMessageBar(p, message);
+  ui::WaitForEsc(p);
+  throw ProgramExit{kFatalExitCode};
+}
+
+bool IsFatal(int status) { return status == kCannotCreate || status == kDiskFull; }
+bool IsOrdinaryOutcome(int status) { return status < 1 || (status >= kNotFound && status <= kNoRecords); }
+
+std::string ErrorMessage(const std::string& command, int status) {
+  std::string text = " * Command:" + command.substr(0, 1) + "    " + " " + std::to_string(status);
+  if (status > kReadError) return text + ":Index Code Bad* ";
+  return text + ":Index " + IndexStatusText(status) + " * ";
+}
+
+// Routes commands to the program's own kit, started over its files.
+void StartIndexKit(Program& p) {
+  p.index.kit = std::make_unique<IndexKit>(*p.os.files, p.index.kit_network.get());
+  IndexKit* kit = p.index.kit.get();
+  p.index.kit_entry = [kit](const std::string& text) { return kit->command(text); };
+}
+
+bool ValidFileNumber(int16_t n) { return n >= kFirstFileNumber && n <= kLastFileNumber; }
+
+uint64_t RecordOffset(const RandomFile& f, int32_t r) {
+  return static_cast<uint64_t>(r - 1) * static_cast<uint64_t>(f.record_length);
+}
+
+// The open file n holding records of at least one byte, r a record number.
+RandomFile* UsableRecordFile(Program& p, int16_t n, int32_t r) {
+  RandomFile* f = RandomFileAt(p, n);
+  if (f == nullptr || f->record_length < 1 || r < 1) return nullptr;
+  return f;
+}
+
+}  // namespace
+
+std::string IndexStatusText(int status) {
+  static const std::map<int, std::string> kTexts = {
+      {kIntegerKeyNotNumber, "Wrong Key For Integer File"},
+      {kGenericOnInteger, "Generic Integer"},
+      {kEntryMissing, "Key Not Found On Delete"},
+      {kWrongKeyCount, "Wrong # Primary Keys"},
+      {kBadCommand, "Bad Command String"},
+      {kTreeFull, "Key Space Full"},
+      {kKeyTooLong, "Key Too Large"},
+      {kSlotNotOpen, "Access of UnOpened File"},
+      {kCannotOpen, "File Not Created on Open"},
+      {kCannotCreate, "Out Of Directory Space"},
+      {kDiskFull, "Diskette Full"},
+      {kWriteError, "Write Error"},
+      {kCannotClose, "File Not Present When Closed"},
+      {kReadError, "Read Error - End of File"},
+  };
+  auto it = kTexts.find(status);
+  return it == kTexts.end() ? std::string() : it->second;
+}
+
+void CheckIndexStatus(Program& p) {
+  const int status = p.index.IndexStatus;
+  if (IsOrdinaryOutcome(status)) return;
+  const std::string message = ErrorMessage(p.index.IndexCommandText, status);
+  if (IsFatal(status)) EndProgram(p, message);
+  ui::ShowMessageBar(p, message);
+  ui::WaitForEsc(p);
+}
+
+void ExecuteIndexCommand(Program& p) {
+  IndexState& s = p.index;
+  s.IndexRecordNumber = 0;
+  s.IndexStatus = 0;
+  s.current_entry.clear();
+  if (!s.kit_entry) StartIndexKit(p);
+  const KitResult result = s.kit_entry(s.IndexCommandText);
+  s.IndexStatus = static_cast<int16_t>(result.status);
+  s.current_entry = result.key;
+  CheckIndexStatus(p);
+  const uint32_t record = result.record & 0xFFFFu;
+  if (record > static_cast<uint32_t>(kMaxRecordNumber)) EndProgram(p, kOverflowMessage);
+  s.IndexRecordNumber = static_cast<int16_t>(record);
+}
+
+void OpenIndexedFile(Program& p, int16_t n) {
+  SendCommand(p, {"Y", "2"});
+  SendCommand(p, {"O", p.files.IndexFileName, std::to_string(n)});
+  if (OpenRandomFile(p, n, p.files.DataFileName, p.files.RecordLength)) return;
+  p.index.IndexStatus = kCannotOpen;
+  CheckIndexStatus(p);
+}
+
+void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std::string& key) {
+  const std::string command = UpperCase(letter);
+  const std::string slot = std::to_string(n);
+  IndexState& s = p.index;
+  if (command == "I" || command == "B") return SendCommand(p, {command, slot, key});
+  if (command == "D") return SendCommand(p, {command, std::to_string(s.IndexRecordNumber), "Y", slot, key});
+  if ((command == "S" || command == "G") && s.IndexKeyNumber.empty()) s.IndexKeyNumber = "1";
+  SendCommand(p, {command, s.IndexKeyNumber, slot, key});
+}
+
+void IndexFileCommand(Program& p, const std::string& letter, int16_t n) {
+  SendCommand(p, {UpperCase(letter), std::to_string(n)});
+}
+
+void IndexEntryCommand(Program& p, const std::string& letter, int16_t n, const std::string& key) {
+  IndexState& s = p.index;
+  if (s.IndexRecordNumber == 0) s.IndexRecordNumber = 1;
+  SendCommand(p, {UpperCase(letter), s.IndexKeyNumber, std::to_string(s.IndexRecordNumber),
+                  std::to_string(n), key});
+}
+
+void IndexKeyNumberCommand(Program& p, const std::string& letter, const std::string& key_number,
+                           const std::string& argument) {
+  p.index.IndexKeyNumber = key_number;
+  SendCommand(p, {UpperCase(letter), key_number, argument});
+}
+
+void ReplaceIndexKey(Program& p, int16_t key_number, int16_t record_number, int16_t n,
+                     const std::string& old_key, const std::string& new_key) {
+  p.index.IndexKeyNumber = std::to_string(key_number);
+  SendCommand(p, {"R", p.index.IndexKeyNumber, std::to_string(record_number), std::to_string(n), old_key,
+                  new_key});
+}
+
+void GetIndexKey(Program& p, int16_t first, int16_t count) {
+  const std::string& entry = p.index.current_entry;
+  std::string value;
+  const int from = std::max<int>(first, 1) - 1;
+  const int to = std::min<int>(first - 1 + count, static_cast<int>(entry.size()));
+  for (int i = from; i < to; ++i) {
+    if (entry[static_cast<size_t>(i)] != '\0') value += entry[static_cast<size_t>(i)];
+  }
+  p.index.IndexKeyValue = value;
+}
+
+bool OpenRandomFile(Program& p, int16_t n, const std::string& name, int16_t record_length) {
+  if (!ValidFileNumber(n) || record_length < 1) return false;
+  RandomFile& f = p.index.DataFiles[static_cast<size_t>(n)];
+  f = RandomFile{};
+  std::unique_ptr<platform::File> file;
+  if (!p.os.files->open(name, platform::OpenMode::ReadWriteCreate, &file).ok() &&
+      !p.os.files->open(name, platform::OpenMode::Read, &file).ok()) {
+    return false;
+  }
+  f.file = std::move(file);
+  f.record_length = record_length;
+  return true;
+}
+
+void CloseRandomFile(Program& p, int16_t n) {
+  if (ValidFileNumber(n)) p.index.DataFiles[static_cast<size_t>(n)] = RandomFile{};
+}
+
+RandomFile* RandomFileAt(Program& p, int16_t n) {
+  if (!ValidFileNumber(n)) return nullptr;
+  RandomFile& f = p.index.DataFiles[static_cast<size_t>(n)];
+  return f.isOpen() ? &f : nullptr;
+}
+
+bool ReadRandomRecord(Program& p, int16_t n, int32_t r, std::vector<uint8_t>& record) {
+  RandomFile* f = UsableRecordFile(p, n, r);
+  if (f == nullptr) return false;
+  record.assign(static_cast<size_t>(f->record_length), 0);
+  size_t got = 0;
+  return f->file->read(RecordOffset(*f, r), record.data(), record.size(), &got).ok();
+}
+
+bool WriteRandomRecord(Program& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {
+  RandomFile* f = UsableRecordFile(p, n, r);
+  if (f == nullptr || record.size() != static_cast<size_t>(f->record_length)) return false;
+  return f->file->write(RecordOffset(*f, r), record.data(), record.size()).ok();
+}
+
+}  // namespace shop::storage
