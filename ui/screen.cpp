@@ -1,5 +1,6 @@
 #include "ui/screen.h"
 
+#include "ui/field_entry.h"
 #include "ui/video.h"
 
 namespace shop::ui {
@@ -8,10 +9,18 @@ namespace {
 constexpr int16_t kMessageRow = 22;
 constexpr int16_t kPromptRow = 25;
 const std::string kBlankRow(platform::kScreenCols, ' ');
+const std::string kEscTableOnly = "1";
 
+void ClearRow(Program& p, int16_t row) { ClearWindow(p, row, 1, row, platform::kScreenCols); }
 
 // A reverse-video bar across the row.
 void DrawBar(Program& p, int16_t row) { PrintAtColour(p, row, 1, kBlankRow, kColourBar); }
+
+// A one-character key field on row 25 that only a key of table 1 ends.
+void WaitForEscKey(Program& p, int16_t col) {
+  p.ui.KeyTableMask = kEscTableOnly;
+  FieldEntry(p, col, kPromptRow, "K", 1, 0);
+}
 
 }  // namespace
 
@@ -39,6 +48,24 @@ void ShowMessageBar(Program& p, const std::string& message) {
   DrawBar(p, kMessageRow);
   PrintAtColour(p, kMessageRow, static_cast<int16_t>(CentreColumn(message.size())), message, kColourBar);
   SetColour(p, kColourText);
+}
+
+void ShowErrorWaitEsc(Program& p, const std::string& message) {
+  const auto length = static_cast<int16_t>(message.size());
+  ClearRow(p, kPromptRow);
+  PrintAtColour(p, kPromptRow, 1, " " + message + " ", kColourBar);
+  PrintAtColour(p, kPromptRow, static_cast<int16_t>(length + 2), "...Press <Esc>", kColourText);
+  WaitForEscKey(p, static_cast<int16_t>(length + 19));
+  ClearRow(p, kPromptRow);
+}
+
+void WaitForEsc(Program& p) {
+  ClearRow(p, kPromptRow);
+  PrintAtColour(p, kPromptRow, 1, "Press", kColourText);
+  PrintAtColour(p, kPromptRow, 7, " <Esc> ", kColourBar);
+  WaitForEscKey(p, 16);
+  p.ui.EntryResult.clear();
+  ClearRow(p, kPromptRow);
 }
 
 }  // namespace shop::ui

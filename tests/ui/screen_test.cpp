@@ -60,5 +60,41 @@ TEST_F(ScreenTest, ShowMessageBarClearsRowsBelowAndCentresTheMessage) {
   EXPECT_EQ(p.ui.attribute, 0x0F);
 }
 
+// The screen while the wait's key field is up: the keys run out there.
+TEST_F(ScreenTest, ShowErrorWaitEscPlacesTheMessageTheTextAndTheKeyField) {
+  setShopKeyTables();
+  EXPECT_THROW(ShowErrorWaitEsc(p, "No Tickets"), platform::KeyboardGone);  // 10 characters
+  EXPECT_EQ(textAt(25, 1, 29), " No Tickets...Press <Esc>   _");
+  for (int c = 1; c <= 11; ++c) EXPECT_EQ(attrAt(25, c), 0x70) << c;
+  for (int c = 12; c <= 25; ++c) EXPECT_EQ(attrAt(25, c), 0x0F) << c;
+  EXPECT_EQ(console.cursorCol(), 29);
+}
+
+TEST_F(ScreenTest, WaitForEscShowsItsPromptAndKeyField) {
+  setShopKeyTables();
+  EXPECT_THROW(WaitForEsc(p), platform::KeyboardGone);
+  EXPECT_EQ(textAt(25, 1, 16), "Press  <Esc>   _");
+  EXPECT_EQ(attrAt(25, 1), 0x0F);
+  EXPECT_EQ(attrAt(25, 7), 0x70);
+  EXPECT_EQ(attrAt(25, 13), 0x70);
+}
+
+TEST_F(ScreenTest, WaitsEndOnlyOnEscAndClearTheRow) {
+  setShopKeyTables();
+  for (bool error : {true, false}) {
+    console.type("x\r+");
+    console.typeExtended(80);
+    console.type("\x1b");
+    if (error)
+      ShowErrorWaitEsc(p, "Bad");
+    else
+      WaitForEsc(p);
+    EXPECT_EQ(p.ui.EntryResult, error ? "ESC" : "");
+    EXPECT_EQ(console.pendingKeys(), 0u);
+    EXPECT_EQ(textAt(25, 1, 80), std::string(80, ' '));
+    EXPECT_TRUE(p.ui.KeyTableMask.empty());
+  }
+}
+
 }  // namespace
 }  // namespace shop::ui

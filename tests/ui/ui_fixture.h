@@ -3,10 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/program.h"
+#include "ui/key_tables.h"
 
 namespace shop::ui::testing {
+
+// The key table file of a new shop: ten tables.
+inline constexpr const char* kShopKeyTables =
+    "10\r\n1,1,0,9,1,0,3,0,0,0\r\n"
+    "27,\"ESC\"\r\n"
+    "43,\"PLUS\"\r\n"
+    "9,\"TAB\"\r\n13,\"CR\"\r\n32,\"SPCBR\"\r\n072,\"UP\"\r\n073,\"PGUP\"\r\n"
+    "075,\"LFT\"\r\n077,\"RHT\"\r\n080,\"DOWN\"\r\n081,\"PGDN\"\r\n"
+    "45,\"MINUS\"\r\n"
+    "42,\"STAR\"\r\n43,\"PLUS\"\r\n45,\"HYPHEN\"\r\n";
+
+using TableEntries = std::vector<std::pair<std::string, std::string>>;
 
 class UiTest : public ::testing::Test {
  protected:
@@ -15,6 +30,21 @@ class UiTest : public ::testing::Test {
     p.os.files = &files;
     p.os.clock = &clock;
     p.os.console = &console;
+  }
+
+  // Puts tables straight into KeyTables, table 1 first.
+  void setKeyTables(const std::vector<TableEntries>& tables) {
+    p.ui.KeyTables.count = static_cast<int16_t>(tables.size());
+    p.ui.KeyTables.tables.clear();
+    for (const auto& entries : tables) {
+      auto& table = p.ui.KeyTables.tables.emplace_back();
+      for (const auto& [text, name] : entries) table.push_back({text, name});
+    }
+  }
+  // The tables of a new shop, loaded from their file.
+  void setShopKeyTables() {
+    files.put("KR3.MAS", kShopKeyTables);
+    LoadKeyTables(p, "KR3.MAS", 19);
   }
 
   const platform::VideoMemory& video() const { return console.video(); }
