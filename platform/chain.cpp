@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace shop::platform {
 namespace {
@@ -71,7 +72,10 @@ Status ProcessChain::replace(const std::string& path, const std::vector<std::str
   args.push_back(nullptr);
   if (before_replace_) before_replace_();
   ::execv(path.c_str(), args.data());
-  return Status::FromErrno("cannot start", path, errno);
+  Status failed = Status::FromErrno("cannot start", path, errno);
+  // The terminal is restored by now: the reason goes to the shell.
+  std::fprintf(stderr, "%s\n", failed.message().c_str());
+  return failed;
 }
 
 std::optional<std::string> RecordingChain::find(const std::string& name, SearchFirst first) {

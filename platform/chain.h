@@ -26,7 +26,8 @@ class Chain {
   // each directory of PATH; nullopt when none holds it.
   virtual std::optional<std::string> find(const std::string& name, SearchFirst first) = 0;
   // Replaces the running process by path with argv (argv[0] included). It
-  // returns only when the program could not be started.
+  // returns only when the program could not be started (the real one has
+  // then written the reason to stderr).
   virtual Status replace(const std::string& path, const std::vector<std::string>& argv) = 0;
 };
 

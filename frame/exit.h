@@ -1,0 +1,25 @@
+#pragma once
+// The ways out of a program: back to the menu program, or back to the shell
+// with a message on a cleared screen.
+#include <string>
+
+#include "frame/program.h"
+
+namespace shop::frame {
+
+inline constexpr const char* kStandByMessage = "Please Stand By...";
+
+// Shows "Please Stand By..." and replaces the program by MenuProgram, found in
+// the current directory or on PATH. Without one (or when it cannot be
+// started) the program ends back to the shell. Never returns.
+[[noreturn]] void ExitToMenu(Program& p);
+
+// Returns when the file exists; otherwise ends the program with
+// "File <name> Not Found".
+void RequireFile(Program& p, const std::string& name);
+
+// Clears the screen, writes the message at row 10, column 10 and ends the
+// program back to the shell (ProgramExit 1).
+[[noreturn]] void EndWithMessage(Program& p, const std::string& message);
+
+}  // namespace shop::frame

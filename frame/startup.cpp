@@ -1,0 +1,80 @@
+#include "frame/startup.h"
+
+#include <cctype>
+
+#include "frame/setup_files.h"
+#include "ui/key_tables.h"
+#include "ui/printer.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+
+namespace shop::frame {
+namespace {
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    if (!std::isdigit(c)) return false;
+  }
+  return true;
+}
+
+// The year of a DOS date "mm-dd-yyyy", or 0 when the text is not one.
+int DosYear(const std::string& dos_date) {
+  if (dos_date.size() != 10 || dos_date[2] != '-' || dos_date[5] != '-') return 0;
+  std::string year = dos_date.substr(6);
+  if (!AllDigits(dos_date.substr(0, 2)) || !AllDigits(dos_date.substr(3, 2)) || !AllDigits(year)) return 0;
+  return std::stoi(year);
+}
+
+// "mm-dd-yyyy" as "mm/dd/yy"; as much of it as there is of a shorter text.
+std::string SlashDate(const std::string& dos_date) {
+  auto part = [&](size_t from, size_t length) { return from < dos_date.size() ? dos_date.substr(from, length) : ""; };
+  return part(0, 2) + "/" + part(3, 2) + "/" + part(8, 2);
+}
+
+[[noreturn]] void EndWithInvalidDate(Program& p) {
+  ui::ClearToEnd(p, 1, 1);
+  ui::SetColour(p, ui::kColourBar);
+  ui::PrintAt(p, 10, 28, " Invalid System Date " + p.shop.SystemDate);
+  ui::PrintAt(p, 18, 1, " Reenter The Date ");
+  ui::SetColour(p, ui::kColourText);
+  throw ProgramExit{1};
+}
+
+}  // namespace
+
+void CheckSystemDate(Program& p) {
+  const std::string dos_date = p.os.clock->dosDate();
+  p.shop.SystemDate = SlashDate(dos_date);
+  if (DosYear(dos_date) < kFirstValidYear) EndWithInvalidDate(p);
+}
+
+void BuildDisplayCodes(Program& p) {
+  auto& codes = p.shop.DisplayCodes;
+  codes.bell = "\x07";
+  codes.bold = "\x1b[1m";
+  codes.reverse = "\x1b[1m\x1b[7m";
+  codes.normal = "\x1b[m";
+  codes.box = {185, 186, 187, 188, 200, 201, 202, 203, 204, 205, 206};
+}
+
+void RunStartUp(Program& p, const StartUpOptions& options) {
+  p.ui.EchoInput = ui::kTrue;
+  p.ui.AutoAdvance = ui::kTrue;
+  CheckSystemDate(p);
+  BuildDisplayCodes(p);
+  LoadFileDirectory(p);
+  LoadStationConfig(p);
+  LoadShopIdentity(p, options.identity_fields);
+  ui::SelectPrinterCodes(p, ui::PrinterTypeOf(p.shop.ShopConfig[kStationCodes]));
+  ui::LoadKeyTables(p, kKeyTableFile, options.key_table_file);
+  ReleaseFile(p, options.program_file);
+  p.shop.MenuProgram = kMenuProgram;
+}
+
+void DrawProgramTitle(Program& p, const std::string& title) {
+  ui::DrawTitleBar(p, title, p.shop.ShopConfig[kShopName], p.shop.SystemDate);
+}
+
+}  // namespace shop::frame
