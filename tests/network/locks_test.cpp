@@ -4,10 +4,9 @@
 #include "platform/locks.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "platform/mounts.h"
+#include "station_fixture.h"
 
 namespace shop::platform {
 namespace {
@@ -75,21 +74,13 @@ TEST(MountTest, WarnsOnlyWhereLocksStayOnOneMachine) {
 
 class LockFileTest : public ::testing::Test {
  protected:
-  LockFileTest() {
-    char pattern[] = "/tmp/shop_locks_XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    path_ = dir_ + "/SHOP.LCK";
-  }
-  ~LockFileTest() override {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
   bool take(LockService& s, const std::vector<std::string>& names, bool wait = false) {
     bool granted = false;
     EXPECT_TRUE(s.lockSet(names, wait, &granted).ok());
     return granted;
   }
-  std::string dir_, path_;
+  storage::testing::ShopDirectory shop_;
+  const std::string dir_ = shop_.path(), path_ = shop_.lockFile();
 };
 
 TEST_F(LockFileTest, StationsTakeSetsAllOrNone) {

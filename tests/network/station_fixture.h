@@ -1,0 +1,87 @@
+#pragma once
+// Stations as real processes: a temporary shop directory with its lock file,
+// a station built on host files and the lock file, and children forked to
+// play stations.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+
+namespace shop::storage::testing {
+
+class ShopDirectory {
+ public:
+  ShopDirectory() {
+    char pattern[] = "/tmp/shop_net_XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~ShopDirectory() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string lockFile() const { return path_ + "/SHOP.LCK"; }
+
+ private:
+  std::string path_;
+};
+
+// One station. A forked child builds its own: the lock file's descriptor,
+// and so its locks, must not be shared with the parent.
+struct HostStation {
+  HostStation(const ShopDirectory& dir, int connection)
+      : env({{"SHOP_DRIVE_C", dir.path()}, {"SHOP_CURRENT_DRIVE", "C"}}),
+        files(env),
+        locks(dir.lockFile(), connection, "") {
+    p.os.env = &env;
+    p.os.files = &files;
+    p.os.clock = &clock;
+    p.os.console = &console;
+    p.os.locks = &locks;
+  }
+  platform::MapEnvironment env;
+  platform::HostFileSystem files;
+  platform::FixedClock clock;
+  platform::VirtualConsole console;
+  platform::FileLockService locks;
+  Program p;
+};
+
+// Forks one child per station number 1 to count; once all are forked they
+// start together, each runs body(station) and exits with its result.
+// Returns the children's pids.
+inline std::vector<pid_t> ForkStations(int count, const std::function<int(int)>& body) {
+  int gate[2];
+  EXPECT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> pids;
+  for (int station = 1; station <= count; ++station) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      while (::read(gate[0], &c, 1) > 0) {
+      }
+      ::_exit(body(station));
+    }
+    pids.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // the children's reads end: all start
+  return pids;
+}
+
+// Waits for the children; the number that did not exit with 0.
+inline int FailedChildren(const std::vector<pid_t>& pids) {
+  int failed = 0;
+  for (pid_t pid : pids) {
+    int wstatus = 0;
+    if (::waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) ++failed;
+  }
+  return failed;
+}
+
+}  // namespace shop::storage::testing
