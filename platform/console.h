@@ -86,6 +86,10 @@ class Console {
   // Bytes of memory the process may still use, for the menu's "!" key.
   virtual long availableMemory();
 
+  // Hands the terminal back in its shell state (before the process is
+  // replaced by another program); the next screen update takes it again.
+  virtual void restoreTerminal() {}
+
  protected:
   VideoMemory video_;
   int cursor_row_ = 1, cursor_col_ = 1;

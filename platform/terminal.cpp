@@ -1,0 +1,384 @@
+#include "platform/terminal.h"
+
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace shop::platform {
+
+// ---- colours ----------------------------------------------------------
+
+namespace {
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// curses colour numbers.
+constexpr std::array<int, 8> kPcToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+}  // namespace
+
+CellStyle StyleOf(uint8_t attr, ColourCaps caps) {
+  const int fg = attr & 0x07, bg = (attr >> 4) & 0x07;
+  const bool bright_fg = attr & 0x08, bright_bg = attr & 0x80;
+  CellStyle style;
+  if (caps.colours == 0) {
+    style.reverse = bg != 0;
+    style.bold = bright_fg;
+    style.blink = bright_bg;
+    return style;
+  }
+  style.fg = kPcToCurses[fg];
+  style.bg = kPcToCurses[bg];
+  if (caps.colours >= 16) {
+    if (bright_fg) style.fg += 8;
+    if (bright_bg && !caps.blink_background) style.bg += 8;
+    else style.blink = bright_bg;
+  } else {
+    style.bold = bright_fg;
+    style.blink = bright_bg;
+  }
+  return style;
+}
+
+int PairOf(int fg, int bg, int colours) {
+  if (colours >= 16) return 1 + bg * 16 + fg;
+  return bg * 8 + 7 - fg;
+}
+
+std::string SizeMessage(int cols, int rows) {
+  if (cols >= kScreenCols && rows >= kScreenRows) return {};
+  return "need 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+}
+
+bool CursorShapeVisible(int start, int end) { return start <= end && start < 14; }
+
+// ---- restoring the terminal from a signal -------------------------------
+
+namespace {
+
+// What a signal handler needs to give the terminal back: the shell's terminal
+// modes and the bytes that leave screen mode. Written before the handlers
+// can run, read only by them.
+struct RestoreData {
+  int in_fd = -1;
+  int out_fd = -1;
+  termios modes{};
+  bool have_modes = false;
+  char bytes[512] = {};
+  size_t length = 0;
+};
+RestoreData g_restore;
+volatile sig_atomic_t g_screen_active = 0;
+
+// Ended by the default action after the terminal is restored; SIGTSTP and
+// SIGCONT are left to the screen library, which suspends and redraws.
+constexpr std::array<int, 9> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
+                                              SIGABRT, SIGBUS, SIGFPE, SIGILL};
+std::array<struct sigaction, kEndingSignals.size()> g_previous{};
+std::array<bool, kEndingSignals.size()> g_installed{};
+
+void RestoreModes() {
+  if (g_restore.length > 0) {
+    ssize_t ignored = ::write(g_restore.out_fd, g_restore.bytes, g_restore.length);
+    (void)ignored;
+  }
+  if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.modes);
+}
+
+void OnEndingSignal(int sig) {
+  if (g_screen_active) RestoreModes();
+  g_screen_active = 0;
+  for (size_t i = 0; i < kEndingSignals.size(); ++i)
+    if (kEndingSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+  ::raise(sig);  // delivered with the previous action once the handler returns
+}
+
+void InstallSignalHandlers() {
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction current {};
+    ::sigaction(kEndingSignals[i], nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    g_installed[i] = ::sigaction(kEndingSignals[i], &action, &g_previous[i]) == 0;
+  }
+}
+
+void RemoveSignalHandlers() {
+  for (size_t i = 0; i < kEndingSignals.size(); ++i)
+    if (g_installed[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  g_installed = {};
+}
+
+// Capabilities that leave screen mode, in order, for the signal path.
+void CollectRestoreBytes() {
+  g_restore.length = 0;
+  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* value = ::tigetstr(cap);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+    size_t n = std::strlen(value);
+    if (g_restore.length + n > sizeof g_restore.bytes) break;
+    std::memcpy(g_restore.bytes + g_restore.length, value, n);
+    g_restore.length += n;
+  }
+}
+
+TerminalConsole* g_open_console = nullptr;
+
+void RestoreAtExit() {
+  if (g_open_console != nullptr) g_open_console->restoreTerminal();
+}
+
+}  // namespace
+
+// ---- the console ---------------------------------------------------------
+
+struct TerminalConsole::Screen {
+  SCREEN* screen = nullptr;
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+  ColourCaps caps;
+  bool utf8 = false;
+  bool in_curses = true;
+
+  ~Screen() {
+    if (screen != nullptr) {
+      ::endwin();
+      ::delscreen(screen);
+    }
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr) std::fclose(out);
+  }
+};
+
+namespace {
+
+FILE* OpenStream(int fd, const char* mode) {
+  int copy = ::dup(fd);
+  if (copy < 0) return nullptr;
+  FILE* stream = ::fdopen(copy, mode);
+  if (stream == nullptr) ::close(copy);
+  return stream;
+}
+
+void SetUpColours(ColourCaps& caps) {
+  if (!::has_colors() || ::start_color() == ERR) {
+    caps.colours = 0;
+    return;
+  }
+  ::assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  caps.colours = COLORS >= 16 && COLOR_PAIRS > 256 ? 16 : 8;
+  for (int bg = 0; bg < caps.colours; ++bg)
+    for (int fg = 0; fg < caps.colours; ++fg) {
+      int pair = PairOf(fg, bg, caps.colours);
+      if (pair > 0) ::init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+    }
+}
+
+void BindExtraKeys() {
+  for (const KeySequence& seq : ExtraKeySequences()) {
+    std::string bytes(seq.bytes);
+    if (::key_defined(bytes.c_str()) == 0) ::define_key(bytes.c_str(), seq.curses_key);
+  }
+}
+
+}  // namespace
+
+Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalConsole>& console) {
+  if (g_open_console != nullptr) return Status::Error("the terminal is already open");
+  std::setlocale(LC_CTYPE, "");
+  auto screen = std::make_unique<Screen>();
+  screen->utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  screen->in = OpenStream(options.in_fd, "r");
+  screen->out = OpenStream(options.out_fd, "w");
+  if (screen->in == nullptr || screen->out == nullptr) return Status::FromErrno("cannot open", "the terminal", errno);
+
+  g_restore.in_fd = options.in_fd;
+  g_restore.out_fd = options.out_fd;
+  g_restore.have_modes = ::tcgetattr(options.in_fd, &g_restore.modes) == 0;
+  g_restore.length = 0;
+  InstallSignalHandlers();  // before the screen library, which then keeps its hands off them
+  screen->screen = ::newterm(options.term.c_str(), screen->out, screen->in);
+  if (screen->screen == nullptr) {
+    RemoveSignalHandlers();
+    return Status::Error("unknown terminal type \"" + options.term +
+                         "\" (TERM): this machine has no description of it");
+  }
+  CollectRestoreBytes();
+  g_screen_active = 1;
+
+  if (options.set_esc_delay) ::set_escdelay(25);
+  ::cbreak();
+  ::noecho();
+  ::nonl();
+  ::intrflush(stdscr, FALSE);
+  ::keypad(stdscr, TRUE);
+  BindExtraKeys();
+  SetUpColours(screen->caps);
+  const char* term = ::termname();
+  screen->caps.blink_background = term != nullptr && std::strcmp(term, "linux") == 0;
+
+  console.reset(new TerminalConsole(std::move(screen)));
+  g_open_console = console.get();
+  static bool exit_hook = (std::atexit(RestoreAtExit), true);
+  (void)exit_hook;
+  return Status::Ok();
+}
+
+TerminalConsole::TerminalConsole(std::unique_ptr<Screen> screen) : screen_(std::move(screen)) {
+  ::werase(stdscr);
+}
+
+TerminalConsole::~TerminalConsole() {
+  g_screen_active = 0;
+  screen_.reset();
+  RemoveSignalHandlers();
+  g_open_console = nullptr;
+}
+
+void TerminalConsole::restoreTerminal() {
+  if (!screen_->in_curses) return;
+  ::endwin();
+  screen_->in_curses = false;
+  g_screen_active = 0;
+}
+
+void TerminalConsole::bell() { ::beep(); }
+
+void TerminalConsole::drawCell(int row, int col, uint8_t ch, uint8_t attr) {
+  const CellStyle style = StyleOf(attr, screen_->caps);
+  attr_t attrs = A_NORMAL;
+  if (style.bold) attrs |= A_BOLD;
+  if (style.blink) attrs |= A_BLINK;
+  if (style.reverse) attrs |= A_REVERSE;
+  wchar_t text[2] = {L' ', L'\0'};
+  if (screen_->utf8) {
+    text[0] = static_cast<wchar_t>(Cp437ToUnicode(ch));
+  } else if (char letter = Cp437ToAcsLetter(ch)) {
+    text[0] = static_cast<wchar_t>(NCURSES_ACS(letter) & A_CHARTEXT);
+    attrs |= A_ALTCHARSET;
+  } else {
+    text[0] = static_cast<wchar_t>(Cp437ToAscii(ch));
+  }
+  short pair = screen_->caps.colours == 0 ? 0 : static_cast<short>(PairOf(style.fg, style.bg, screen_->caps.colours));
+  cchar_t cell;
+  ::setcchar(&cell, text, attrs, pair, nullptr);
+  ::mvwadd_wch(stdscr, row - 1, col - 1, &cell);
+}
+
+void TerminalConsole::placeCursor() {
+  const int visible = CursorShapeVisible(cursor_start_, cursor_end_) ? 1 : 0;
+  if (visible != shown_cursor_ && ::curs_set(visible) != ERR) shown_cursor_ = visible;
+  ::wmove(stdscr, std::clamp(cursor_row_, 1, kScreenRows) - 1, std::clamp(cursor_col_, 1, kScreenCols) - 1);
+}
+
+bool TerminalConsole::showSizeMessage() {
+  std::string message = SizeMessage(COLS, LINES);
+  if (message.empty()) {
+    if (!size_message_.empty()) {  // big enough again: everything anew
+      size_message_.clear();
+      ::werase(stdscr);
+      shadow_.invalidate();
+    }
+    return false;
+  }
+  if (message != size_message_) {
+    size_message_ = message;
+    ::werase(stdscr);
+    ::mvwaddnstr(stdscr, 0, 0, message.c_str(), std::max(COLS, 1));
+    ::wnoutrefresh(stdscr);
+    ::doupdate();
+  }
+  return true;
+}
+
+void TerminalConsole::flush() {
+  if (!screen_->in_curses) {  // taken back after restoreTerminal
+    screen_->in_curses = true;
+    g_screen_active = 1;
+    ::clearok(curscr, TRUE);
+  }
+  if (showSizeMessage()) return;
+  shadow_.send(video_, [this](int row, int col, uint8_t ch, uint8_t attr) { drawCell(row, col, ch, attr); });
+  placeCursor();
+  ::wnoutrefresh(stdscr);
+  ::doupdate();
+}
+
+void TerminalConsole::takeKey(int rc, unsigned key) {
+  if (rc == KEY_CODE_YES && key == KEY_RESIZE) {
+    ::werase(stdscr);
+    ::clearok(curscr, TRUE);
+    shadow_.invalidate();
+    size_message_.clear();
+    return;
+  }
+  if (!size_message_.empty()) return;  // nothing to see: keys are not taken
+  std::optional<DosKey> dos = rc == KEY_CODE_YES ? DosKeyForCursesKey(static_cast<int>(key))
+                                                 : DosKeyForChar(static_cast<char32_t>(key));
+  if (!dos) return;
+  if (dos->extended) pending_.push_back(0);
+  pending_.push_back(dos->code);
+}
+
+int TerminalConsole::nextPending() {
+  int key = pending_.front();
+  pending_.pop_front();
+  return key;
+}
+
+int TerminalConsole::readKey() {
+  while (pending_.empty()) {
+    if (gone_) return kKeyboardGone;
+    flush();
+    wint_t key = 0;
+    errno = 0;
+    int rc = ::wget_wch(stdscr, &key);
+    if (rc == ERR) {
+      if (errno == EINTR) continue;
+      gone_ = true;  // end of input or an I/O error: the terminal hung up
+      continue;
+    }
+    takeKey(rc, static_cast<unsigned>(key));
+  }
+  return nextPending();
+}
+
+bool TerminalConsole::keyWaiting() {
+  if (!pending_.empty()) return true;
+  if (gone_) return false;
+  flush();
+  ::nodelay(stdscr, TRUE);
+  wint_t key = 0;
+  int rc = ::wget_wch(stdscr, &key);
+  ::nodelay(stdscr, FALSE);
+  if (rc != ERR) takeKey(rc, static_cast<unsigned>(key));
+  return !pending_.empty();
+}
+
+Status OpenConsole(const Environment& env, std::unique_ptr<Console>& console) {
+  std::string term = env.getOr("TERM", "");
+  if (term.empty()) return Status::Error("TERM is not set: the terminal type is unknown");
+  if (!::isatty(0) || !::isatty(1)) return Status::Error("no terminal: standard input and output must be a terminal");
+  TerminalConsole::Options options;
+  options.term = term;
+  options.set_esc_delay = !env.get("ESCDELAY").has_value();
+  std::unique_ptr<TerminalConsole> terminal;
+  Status status = TerminalConsole::open(options, terminal);
+  if (status.ok()) console = std::move(terminal);
+  return status;
+}
+
+}  // namespace shop::platform
