@@ -1,5 +1,7 @@
 #include "ui/printer.h"
 
+#include "ui/field_entry.h"
+#include "ui/screen.h"
 #include "values/decimal_text.h"
 
 namespace shop::ui {
@@ -91,6 +93,22 @@ void SetType6Codes(PrinterCodeSet& c) {
   c.graphics_end = Chr(14);
 }
 
+bool OpenJob(Program& p) {
+  p.printer.job_status = platform::Status::Ok();
+  platform::Printer* printer = p.os.printer;
+  if (!printer) {
+    ShowErrorWaitEsc(p, "No printer");
+    return false;
+  }
+  if (printer->isOpen()) printer->close();  // left open by a report that stopped
+  platform::Status s = printer->open();
+  if (!s.ok()) {
+    ShowErrorWaitEsc(p, s.message());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int16_t PrinterTypeOf(const std::string& station_codes) {
@@ -137,6 +155,38 @@ void SelectPrinterCodes(Program& p, int16_t type) {
     default:
       break;
   }
+}
+
+bool ReadyPrinter(Program& p, const std::string& legend) {
+  ShowMessageBar(p, legend);
+  ShowBottomLine(p, "Ready Printer With Paper...Press <->");
+  p.ui.KeyTableMask = "10005";
+  FieldEntry(p, 40, 24, "K", 1, 0);
+  if (p.ui.EntryResult == "ESC") return false;
+  return OpenJob(p);
+}
+
+void PrintText(Program& p, const std::string& text) {
+  platform::Status& status = p.printer.job_status;
+  if (!status.ok()) return;
+  if (!p.os.printer || !p.os.printer->isOpen())
+    status = platform::Status::Error("The printer is not open");
+  else
+    status = p.os.printer->write(text);
+}
+
+void PrintLine(Program& p, const std::string& text) { PrintText(p, text + "\r\n"); }
+
+bool EndReport(Program& p) {
+  platform::Status s = p.printer.job_status;
+  if (p.os.printer && p.os.printer->isOpen()) {
+    platform::Status closed = p.os.printer->close();
+    if (s.ok()) s = closed;
+  }
+  p.printer.job_status = s;
+  if (s.ok()) return true;
+  ShowErrorWaitEsc(p, s.message());
+  return false;
 }
 
 }  // namespace shop::ui

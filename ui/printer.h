@@ -1,5 +1,11 @@
 #pragma once
-// Printer control: the codes of the station's printer type.
+// Printer control: the codes of the station's printer type, the
+// printer-ready prompt, and report output to the printer device.
+//
+// A report is one print job: ReadyPrinter asks the operator and opens the
+// job, PrintText and PrintLine send to it, EndReport closes it (a piped
+// printer prints then). A failing printer is shown on the screen; the report
+// can stop early when p.printer.job_status is not ok.
 #include <cstdint>
 #include <string>
 
@@ -19,5 +25,20 @@ int16_t PrinterTypeOf(const std::string& station_codes);
 // type has no code for keep what they held. Types 12 to 14 and any number
 // outside 1 to 14 change nothing.
 void SelectPrinterCodes(Program& p, int16_t type);
+
+// The printer-ready prompt: the legend on the message bar, "Ready Printer
+// With Paper...Press <->" on the bottom line, then a key of table 1 or 5.
+// Esc cancels (false). Any other key opens the print job (true); a printer
+// that cannot be opened is shown with ShowErrorWaitEsc and cancels.
+bool ReadyPrinter(Program& p, const std::string& legend);
+
+// Sends text to the open job as it is: codes, parts of a line.
+void PrintText(Program& p, const std::string& text);
+// Sends text and CR LF.
+void PrintLine(Program& p, const std::string& text);
+
+// Ends the job. False, after showing the error with ShowErrorWaitEsc, when
+// any output of the job or the printer itself failed.
+bool EndReport(Program& p);
 
 }  // namespace shop::ui

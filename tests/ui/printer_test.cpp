@@ -1,9 +1,11 @@
 #include "ui/printer.h"
 
-#include <gtest/gtest.h>
+#include "tests/ui/ui_fixture.h"
 
 namespace shop::ui {
 namespace {
+
+using testing::UiTest;
 
 const std::string E = "\x1b";
 std::string Chr(int code) { return std::string(1, static_cast<char>(code)); }
@@ -150,6 +152,92 @@ TEST(PrinterTypeOf, ReadsTheFirstTwoStationCodeCharacters) {
   for (const Case& c : {Case{"070000002100", 7}, Case{"110000000000", 11}, Case{"000000000000", 0},
                         Case{"15", 15}, Case{"x7", 0}, Case{"", 0}})
     EXPECT_EQ(PrinterTypeOf(c.codes), c.type) << c.codes;
+}
+
+// Keeps the bottom line as it stood at each key read: an error shown there is
+// cleared again once Esc is pressed.
+class WatchingConsole : public platform::VirtualConsole {
+ public:
+  int readKey() override {
+    bottom_lines.push_back(video().rowText(25));
+    return VirtualConsole::readKey();
+  }
+  std::vector<std::string> bottom_lines;
+};
+
+class PrinterOutputTest : public UiTest {
+ protected:
+  PrinterOutputTest() {
+    setShopKeyTables();
+    p.os.printer = &printer;
+    p.os.console = &watching;
+  }
+  std::string lastBottomLine() const { return watching.bottom_lines.empty() ? "" : watching.bottom_lines.back(); }
+  platform::MemoryPrinter printer;
+  WatchingConsole watching;
+};
+
+TEST_F(PrinterOutputTest, ThePromptStartsTheJobOnMinusAndCancelsOnEsc) {
+  struct Case {
+    const char* keys;
+    bool printing;
+  };
+  for (const Case& c : {Case{"-", true}, Case{"\x1b", false}, Case{"a\r+-", true}, Case{"x\x1b", false}}) {
+    watching.type(c.keys);
+    EXPECT_EQ(ReadyPrinter(p, " <Esc>=Cancel "), c.printing) << c.keys;
+    EXPECT_EQ(printer.isOpen(), c.printing) << c.keys;
+    EXPECT_EQ(watching.pendingKeys(), 0u) << c.keys;
+    EXPECT_EQ(watching.bottom_lines.back().substr(0, 36), "Ready Printer With Paper...Press <->");
+    EXPECT_EQ(watching.video().rowText(22).substr(32, 14), " <Esc>=Cancel ");
+    if (printer.isOpen()) printer.close();
+  }
+}
+
+TEST_F(PrinterOutputTest, ReportLinesReachThePrinterWholeWithCrLf) {
+  watching.type("-");
+  ASSERT_TRUE(ReadyPrinter(p, "<Esc>"));
+  std::string wide(300, '=');
+  PrintText(p, p.printer.PrinterCodes.page_long + E + "(s0p12h10v0s0b8T");
+  PrintLine(p, wide);
+  PrintLine(p, "");
+  PrintText(p, "\x0c");
+  ASSERT_TRUE(EndReport(p));
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(printer.jobs[0], E + "(s0p12h10v0s0b8T" + wide + "\r\n\r\n\x0c");
+}
+
+TEST_F(PrinterOutputTest, APrinterFailureIsShownAndEndsTheReport) {
+  struct Case {
+    platform::Status open_error, close_error;
+    bool started, ended;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {platform::Status::Error("cannot open printer LPT1.PRN: Permission denied"), {}, false, true,
+       "cannot open printer LPT1.PRN: Permission denied"},
+      {{}, platform::Status::Error("printer command \"lp\" failed with exit code 1"), true, false,
+       "printer command \"lp\" failed with exit code 1"},
+  };
+  for (const Case& c : cases) {
+    printer.open_error = c.open_error;
+    printer.close_error = c.close_error;
+    watching.type("-\x1b");
+    EXPECT_EQ(ReadyPrinter(p, "<Esc>"), c.started);
+    if (c.started) {
+      PrintLine(p, "line");
+      EXPECT_EQ(EndReport(p), c.ended);
+    }
+    EXPECT_EQ(watching.pendingKeys(), 0u);
+    EXPECT_NE(lastBottomLine().find(c.shown), std::string::npos) << lastBottomLine();
+  }
+}
+
+TEST_F(PrinterOutputTest, OutputWithoutAnOpenJobIsAnErrorAtTheEnd) {
+  PrintLine(p, "lost");
+  watching.type("\x1b");
+  EXPECT_FALSE(EndReport(p));
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_NE(lastBottomLine().find("The printer is not open"), std::string::npos) << lastBottomLine();
 }
 
 }  // namespace
