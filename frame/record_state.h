@@ -22,6 +22,8 @@ struct TicketItemLine {
   values::Decimal item_amount;
   int16_t item_pieces = 0;
   int16_t item_g = 0;
+
+  friend bool operator==(const TicketItemLine&, const TicketItemLine&) = default;
 };
 
 struct TicketRecordVars {
@@ -44,6 +46,8 @@ struct TicketRecordVars {
   values::Decimal amount_4;
   std::array<TicketItemLine, kItemLines> items{};
   int16_t pieces = 0;  // sum of item_pieces, set by ReadTicket
+
+  friend bool operator==(const TicketRecordVars&, const TicketRecordVars&) = default;
 };
 
 inline constexpr int kFurtherCustomerAmounts = 10;  // cust_amount_6 to cust_amount_15
@@ -80,6 +84,8 @@ struct CustomerRecordVars {
   values::Decimal ptd_sales;
   values::Decimal ptd_pieces;
   std::array<values::Decimal, kFurtherCustomerAmounts> cust_amounts_6_to_15{};
+
+  friend bool operator==(const CustomerRecordVars&, const CustomerRecordVars&) = default;
 };
 
 inline constexpr int kParamNumbers5To16 = 12;
@@ -94,6 +100,8 @@ struct ParamRecordVars {
   std::string param_text_18;
   std::string param_text_19;
   values::Decimal param_number_20;
+
+  friend bool operator==(const ParamRecordVars&, const ParamRecordVars&) = default;
 };
 
 // DepartmentNames entries 0 to 11; department code d shows entry d + 1.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "storage/kit_network.h"
+#include "storage/network.h"
 #include "ui/screen.h"
 
 namespace shop::storage {
@@ -50,6 +52,7 @@ std::string ErrorMessage(const std::string& command, int status) {
 
 // Routes commands to the program's own kit, started over its files.
 void StartIndexKit(Program& p) {
+  p.index.kit_network = std::make_unique<StationKitNetwork>(p);
   p.index.kit = std::make_unique<IndexKit>(*p.os.files, p.index.kit_network.get());
   IndexKit* kit = p.index.kit.get();
   p.index.kit_entry = [kit](const std::string& text) { return kit->command(text); };
@@ -123,10 +126,24 @@ void OpenIndexedFile(Program& p, int16_t n) {
   CheckIndexStatus(p);
 }
 
+void CloseIndexedFile(Program& p, int16_t n) {
+  IndexFileCommand(p, "K", n);
+  RandomFile* data = RandomFileAt(p, n);
+  if (data == nullptr) return;
+  const std::string name = data->file->name();
+  int16_t status = 0;
+  UpdateFileSize(p, status, n);
+  CloseRandomFile(p, n);
+  status = 0;
+  ClearFile(p, status, name);
+}
+
 void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std::string& key) {
   const std::string command = UpperCase(letter);
   const std::string slot = std::to_string(n);
   IndexState& s = p.index;
+  int16_t size_status = 0;
+  UpdateFileSize(p, size_status, n);
   if (command == "I" || command == "B") return SendCommand(p, {command, slot, key});
   if (command == "D") return SendCommand(p, {command, std::to_string(s.IndexRecordNumber), "Y", slot, key});
   if ((command == "S" || command == "G") && s.IndexKeyNumber.empty()) s.IndexKeyNumber = "1";
@@ -179,11 +196,14 @@ bool OpenRandomFile(Program& p, int16_t n, const std::string& name, int16_t reco
   }
   f.file = std::move(file);
   f.record_length = record_length;
+  NoteOpenFile(p, n, name);
   return true;
 }
 
 void CloseRandomFile(Program& p, int16_t n) {
-  if (ValidFileNumber(n)) p.index.DataFiles[static_cast<size_t>(n)] = RandomFile{};
+  if (!ValidFileNumber(n)) return;
+  p.index.DataFiles[static_cast<size_t>(n)] = RandomFile{};
+  NoteClosedFile(p, n);
 }
 
 RandomFile* RandomFileAt(Program& p, int16_t n) {

@@ -34,6 +34,10 @@ void CheckIndexStatus(Program& p);
 // n, then data file DataFileName as random file n of RecordLength.
 void OpenIndexedFile(Program& p, int16_t n);
 
+// Closes slot n and data file n (its size brought up to date first) and
+// releases the data file on the network.
+void CloseIndexedFile(Program& p, int16_t n);
+
 // Letters I and B: letter\n\key; D: D\IndexRecordNumber\Y\n\key; any other:
 // letter\IndexKeyNumber\n\key (S and G first make an empty IndexKeyNumber "1").
 void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std::string& key);

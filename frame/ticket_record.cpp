@@ -1,0 +1,142 @@
+#include "frame/ticket_record.h"
+
+#include <array>
+
+#include "frame/file_params.h"
+#include "frame/record_bytes.h"
+#include "storage/keyed_access.h"
+#include "values/decimal_text.h"
+
+namespace shop::frame {
+namespace {
+
+using T = TicketRecordVars;
+using L = TicketItemLine;
+
+constexpr size_t kItemsOffset = 96;
+constexpr size_t kItemLineSize = 16;
+constexpr size_t kTicketWidth = 6;
+constexpr size_t kKeyTextWidth = 10;
+
+constexpr std::array<TextField<T>, 8> kTexts = {{
+    {2, 10, &T::customer_code, TextRead::CustomerCode, TextWrite::Left},
+    {12, 6, &T::ticket_number, TextRead::AsStored, TextWrite::Right},
+    {18, 10, &T::customer_name, TextRead::AsStored, TextWrite::Left},
+    {30, 10, &T::drop_in_stamp, TextRead::AsStored, TextWrite::Left},
+    {42, 10, &T::complete_stamp, TextRead::AsStored, TextWrite::Left},
+    {54, 10, &T::spare_stamp, TextRead::AsStored, TextWrite::Left},
+    {66, 6, &T::location, TextRead::AsStored, TextWrite::Location},
+    {72, 8, &T::spare_text, TextRead::AsStored, TextWrite::Left},
+}};
+
+constexpr std::array<IntField<T>, 5> kInts = {{
+    {0, &T::record_status},
+    {28, &T::department},
+    {40, &T::operator_number},
+    {52, &T::spare_int_2},
+    {64, &T::spare_int_3},
+}};
+
+constexpr std::array<AmountField<T>, 4> kAmounts = {{
+    {80, &T::amount_1},
+    {84, &T::amount_2},
+    {88, &T::amount_3},
+    {92, &T::amount_4},
+}};
+
+constexpr std::array<IntField<L>, 6> kLineInts = {{
+    {0, &L::item_a},
+    {2, &L::item_b},
+    {4, &L::item_c},
+    {6, &L::item_d},
+    {12, &L::item_pieces},
+    {14, &L::item_g},
+}};
+
+constexpr std::array<AmountField<L>, 1> kLineAmounts = {{{8, &L::item_amount}}};
+
+std::span<const uint8_t> LineBytes(std::span<const uint8_t> record, size_t line) {
+  return record.subspan(kItemsOffset + line * kItemLineSize, kItemLineSize);
+}
+std::span<uint8_t> LineBytes(std::span<uint8_t> record, size_t line) {
+  return record.subspan(kItemsOffset + line * kItemLineSize, kItemLineSize);
+}
+
+void DecodeTicket(std::span<const uint8_t> bytes, T& t) {
+  DecodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
+  t.pieces = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    DecodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
+    t.pieces = static_cast<int16_t>(t.pieces + t.items[i].item_pieces);
+  }
+}
+
+void EncodeTicket(std::span<uint8_t> bytes, const T& t) {
+  EncodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    EncodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
+  }
+}
+
+// The decimal text of a number without blanks.
+std::string PlainNumber(int16_t value) {
+  const std::string text = values::DecimalText(values::Decimal(value));
+  return text.substr(text.find_first_not_of(' '));
+}
+
+}  // namespace
+
+void OpenTicketFile(Program& p) {
+  FileParams(p, kTicketLogicalFile);
+  storage::OpenIndexedFile(p, p.records.TicketFileNumber);
+}
+
+bool ReadTicket(Program& p, int16_t n) {
+  RecordBytes bytes;
+  if (!ReadRecordBytes(p, p.records.TicketFileNumber, n, kTicketRecordSize, bytes)) {
+    ClearTicket(p);
+    return false;
+  }
+  DecodeTicket(bytes, p.records.TicketRecord);
+  return true;
+}
+
+bool WriteTicket(Program& p, int16_t n) {
+  const int16_t file = p.records.TicketFileNumber;
+  return WriteLockedRecord(p, file, n, n, kTicketRecordSize,
+                           [&](std::span<uint8_t> bytes) { EncodeTicket(bytes, p.records.TicketRecord); });
+}
+
+void BuildTicketKeys(Program& p, int16_t mode, int16_t prefix, std::string& customer_code,
+                     std::string& ticket_number, std::string& customer_name, int16_t suffix) {
+  ticket_number = RightJustified(ticket_number, kTicketWidth);
+  customer_code = LeftJustified(UpperCase(customer_code), kKeyTextWidth);
+  customer_name = LeftJustified(UpperCase(customer_name), kKeyTextWidth);
+  const std::string lead = PlainNumber(prefix);
+  const std::array<std::string, 3> keys = {
+      lead + ticket_number + PlainNumber(suffix),
+      lead + customer_code + ticket_number,
+      lead + customer_name,
+  };
+  std::string& out = p.records.TicketKeys;
+  if (mode == 0) {
+    out = keys[0] + "\\" + keys[1] + "\\" + keys[2];
+  } else if (mode >= 1 && mode <= 3) {
+    out = keys[static_cast<size_t>(mode - 1)];
+  } else {
+    out.clear();
+  }
+}
+
+std::string TicketIndexKeys(Program& p) {
+  const TicketRecordVars& t = p.records.TicketRecord;
+  std::string code = t.customer_code;
+  std::string ticket = t.ticket_number;
+  std::string name = t.customer_name;
+  BuildTicketKeys(p, 0, 1, code, ticket, name, t.department);
+  return p.records.TicketKeys;
+}
+
+void ClearTicket(Program& p) { p.records.TicketRecord = TicketRecordVars{}; }
+
+}  // namespace shop::frame
