@@ -103,6 +103,9 @@ struct KitCommand {
   int key_number = 0;
   uint32_t record = 0;
   bool verify_all = false;  // D with Y
+  // B in modes 0 and 4. In modes 1 to 3 the next command rereads the header,
+  // which would lose the record number and any new nodes, so B writes it too.
+  bool header_in_memory = false;
 
   bool take(std::string_view* f) {
     if (next >= fields.size()) return false;
@@ -169,7 +172,7 @@ KitResult insertRecord(KitCommand& p, IndexFile& index) {
     if (was_added) added.push_back(entry.data());
   }
   if (int s = index.takeRecord(record, from_stack)) return Outcome(s);
-  if (p.letter == 'I') {
+  if (!p.header_in_memory) {
     if (int s = index.writeHeader()) return Outcome(s);
   }
   KitResult r;
@@ -392,6 +395,7 @@ KitResult IndexKit::run(const std::string& text) {
     p.verify_all = f == "Y";
   }
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
+  p.header_in_memory = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
   IndexFile* index = slots_[p.slot - 1].get();
   if (!index) return Outcome(kSlotNotOpen);
   return locked(index->names(), [&] {

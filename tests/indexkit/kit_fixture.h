@@ -14,7 +14,7 @@
 namespace shop::storage::kit_test {
 
 class KitTest : public ::testing::Test {
- protected:
+ public:
   KitResult run(const std::string& text) { return kit.command(text); }
   // Runs a command that must succeed.
   KitResult ok(const std::string& text) {

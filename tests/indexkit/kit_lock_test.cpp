@@ -1,0 +1,125 @@
+// Lock modes: the network calls around each command, and what another
+// station sees.
+#include "tests/indexkit/kit_fixture.h"
+
+namespace shop::storage::kit_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class RecordingNetwork : public KitNetwork {
+ public:
+  bool logNamedRecord(const std::string& name) override {
+    calls.push_back("log " + name);
+    return log_ok;
+  }
+  bool lockRecordSet(bool wait) override {
+    calls.push_back(wait ? "lock wait" : "lock at once");
+    return lock_ok;
+  }
+  void clearNamedRecord(const std::string& name) override { calls.push_back("clear " + name); }
+  void setShareable(const std::string& name) override { calls.push_back("shareable " + name); }
+  void clearFile(const std::string& name) override { calls.push_back("release " + name); }
+
+  std::vector<std::string> calls;
+  bool log_ok = true;
+  bool lock_ok = true;
+};
+
+class LockTest : public KitTest {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(station.command("C\\TPhyscal.IDX\\8\\1\\A\\1").status, 0);
+    net.calls.clear();
+  }
+  RecordingNetwork net;
+  IndexKit station{fs, &net};
+};
+
+TEST_F(LockTest, CreateMarksBothFilesShareableAndCloseReleasesThem) {
+  ASSERT_EQ(station.command("C\\TPhyscal.IDX\\8\\1\\A\\2").status, 0);
+  ASSERT_EQ(station.command("K\\2").status, 0);
+  EXPECT_THAT(net.calls, ElementsAre("shareable C:TPHYSCAL.IDX", "shareable C:TPHYSCAL.MAP",
+                                     "release C:TPHYSCAL.IDX", "release C:TPHYSCAL.MAP"));
+}
+
+TEST_F(LockTest, ModesTwoAndThreeLockTheIndexForEachCommand) {
+  const struct {
+    const char* mode;
+    bool log_ok;
+    bool lock_ok;
+    int status;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Y\\0", true, true, 16, {}},
+      {"Y\\1", true, true, 16, {}},
+      {"Y\\4", true, true, 16, {}},
+      {"Y\\2", true, true, 16, {"log C:TPHYSCALIDX", "lock wait", "clear C:TPHYSCALIDX"}},
+      {"Y\\3", true, true, 16, {"log C:TPHYSCALIDX", "lock at once", "clear C:TPHYSCALIDX"}},
+      {"Y\\3", true, false, 144, {"log C:TPHYSCALIDX", "lock at once", "clear C:TPHYSCALIDX"}},
+      {"Y\\2", true, false, 144, {"log C:TPHYSCALIDX", "lock wait", "clear C:TPHYSCALIDX"}},
+      {"Y\\2", false, true, 145, {"log C:TPHYSCALIDX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(station.command(c.mode).status, 0);
+    net.calls.clear();
+    net.log_ok = c.log_ok;
+    net.lock_ok = c.lock_ok;
+    EXPECT_EQ(station.command("F\\1\\1").status, c.status);
+    EXPECT_EQ(net.calls, c.calls);
+  }
+}
+
+TEST_F(LockTest, AFailedCommandStillClearsTheName) {
+  station.command("Y\\2");
+  net.calls.clear();
+  EXPECT_EQ(station.command("I\\1\\TOOLONGKEY").status, 10);
+  EXPECT_THAT(net.calls, ElementsAre("log C:TPHYSCALIDX", "lock wait", "clear C:TPHYSCALIDX"));
+}
+
+TEST_F(LockTest, InSharedModesEachCommandSeesTheOtherStationsChanges) {
+  IndexKit other(fs, nullptr);
+  ASSERT_EQ(other.command("O\\TPHYSCAL.IDX\\1").status, 0);
+  for (IndexKit* kit : {&station, &other}) ASSERT_EQ(kit->command("Y\\2").status, 0);
+  for (int i = 0; i < 40; ++i) {
+    IndexKit& writer = i % 2 ? station : other;
+    ASSERT_EQ(writer.command("I\\1\\K" + std::to_string(100 + i)).record, i + 1u);
+  }
+  KitResult last = station.command("L\\1\\1");
+  EXPECT_EQ(last.keyText(), "K139");
+  EXPECT_EQ(other.command("D\\40\\Y\\1\\K139").status, 0);
+  EXPECT_EQ(station.command("Q\\1").record, 40u);
+  EXPECT_EQ(station.command("N\\1").keyText(), "K138");
+  EXPECT_THAT(CheckIndex(fs, "TPHYSCAL.IDX"), IsEmpty());
+}
+
+TEST(TreeLimit, AnInsertThatWouldGrowAnEighthLevelIsRefused) {
+  platform::MemoryFileSystem fs;
+  IndexKit kit(fs, nullptr);
+  ASSERT_EQ(kit.command("C\\T.IDX\\120\\4\\A\\1").status, 0);
+  KitResult r;
+  uint32_t n = 0;
+  char key[16];
+  auto keys = [&](uint32_t i) {
+    std::string text;
+    for (int k = 0; k < 4; ++k) {
+      std::snprintf(key, sizeof key, "\\%d%06u", k, i);
+      text += key;
+    }
+    return text;
+  };
+  for (n = 1; n < 200000; ++n) {
+    r = kit.command("B\\1" + keys(n));
+    if (r.status) break;
+  }
+  ASSERT_EQ(r.status, 9);
+  EXPECT_EQ(kit.command("T\\1").record, n - 1);
+  ASSERT_EQ(kit.command("W\\1").status, 0);
+  EXPECT_EQ(kit.command("Q\\1").record, n);
+  EXPECT_THAT(CheckIndex(fs, "T.IDX"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace shop::storage::kit_test
