@@ -1,5 +1,6 @@
 #include "ui/screen.h"
 
+#include "frame/dates.h"
 #include "ui/field_entry.h"
 #include "ui/video.h"
 
@@ -41,6 +42,26 @@ void DrawBox(Program& p, int16_t top, int16_t left, int16_t bottom, int16_t righ
   if (p.ui.EchoInput) SetColour(p, kColourFrame);
   DrawFrame(p, top, left, bottom, right, joined);
   p.ui.EchoInput = kTrue;
+}
+
+void DrawTitleBar(Program& p, const std::string& left, const std::string& centre, const std::string& right) {
+  ClearRow(p, 1);
+  DrawBar(p, 1);
+  PrintAtColour(p, 1, 2, left, kColourBar);
+  PrintAtColour(p, 1, 72, right, kColourBar);
+  const bool shop_name = centre == p.shop.ShopConfig[frame::kShopName];
+  PrintAtColour(p, 1, static_cast<int16_t>(CentreColumn(centre.size())), " " + centre + " ",
+                shop_name ? kColourBar : kColourText);
+  SetColour(p, kColourText);
+}
+
+void ShowBottomLine(Program& p, const std::string& text) {
+  ClearRow(p, kPromptRow);
+  frame::ReadClock(p);
+  ClearWindow(p, 24, 71, 24, platform::kScreenCols);
+  PrintAtColour(p, kPromptRow, 64, "Stn:" + p.shop.ShopConfig[frame::kStationNumber] + "  " + p.dates.ClockTime,
+                kColourFrame);
+  PrintAtColour(p, kPromptRow, 1, text, kColourText);
 }
 
 void ShowMessageBar(Program& p, const std::string& message) {

@@ -1,5 +1,7 @@
 #include "ui/screen.h"
 
+#include "frame/shop_state.h"
+
 #include "tests/ui/ui_fixture.h"
 #include "ui/video.h"
 
@@ -47,6 +49,35 @@ TEST_F(ScreenTest, CentreColumnRoundsTheHalfColumnUp) {
     int column;
   } cases[] = {{0, 40}, {1, 40}, {2, 39}, {17, 32}, {29, 26}, {80, 0}, {83, -1}};
   for (const auto& c : cases) EXPECT_EQ(CentreColumn(c.length), c.column) << c.length;
+}
+
+TEST_F(ScreenTest, TitleBarShowsTheShopNameInTheBarAndOtherCentresBright) {
+  p.shop.ShopConfig[frame::kShopName] = "Main Street Shop";  // 16 characters: column 32
+  for (const std::string centre : {"Main Street Shop", "Other Centre Txt"}) {
+    DrawTitleBar(p, "PHYSICALS", centre, "01/15/96");
+    EXPECT_EQ(textAt(1, 1, 10), " PHYSICALS");
+    EXPECT_EQ(textAt(1, 32, 49), " " + centre + " ");
+    EXPECT_EQ(textAt(1, 72, 80), "01/15/96 ");
+    EXPECT_EQ(attrAt(1, 1), 0x70);
+    EXPECT_EQ(attrAt(1, 80), 0x70);
+    EXPECT_EQ(attrAt(1, 40), centre == "Main Street Shop" ? 0x70 : 0x0F) << centre;
+    EXPECT_EQ(p.ui.attribute, 0x0F);
+  }
+}
+
+TEST_F(ScreenTest, BottomLineShowsPromptStationAndClock) {
+  p.shop.ShopConfig[frame::kStationNumber] = " 3";
+  clock.set("01-15-1996", "14:05:00");
+  PrintAtColour(p, 24, 60, std::string(21, 'x'), kColourText);
+  PrintAtColour(p, 25, 1, std::string(80, 'y'), kColourText);
+  ShowBottomLine(p, "Select Option");
+  EXPECT_EQ(textAt(25, 1, 80), "Select Option" + std::string(50, ' ') + "Stn: 3   2:05 PM ");
+  EXPECT_EQ(textAt(24, 60, 80), std::string(11, 'x') + std::string(10, ' '));
+  EXPECT_EQ(attrAt(25, 1), 0x0F);
+  EXPECT_EQ(attrAt(25, 64), 0x02);
+  EXPECT_EQ(attrAt(25, 80), 0x02);
+  EXPECT_EQ(p.ui.attribute, 0x0F);
+  EXPECT_EQ(console.cursorCol(), 14);
 }
 
 TEST_F(ScreenTest, ShowMessageBarClearsRowsBelowAndCentresTheMessage) {

@@ -1,0 +1,154 @@
+// The demo menu: the screen library on the real terminal. A title bar, a main
+// menu like the physical inventory one, a second-level menu, a field entry
+// screen, and Esc back out. Loads KR3.MAS from the current directory.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+#include "frame/shop_state.h"
+#include "platform/terminal.h"
+#include "ui/field_entry.h"
+#include "ui/key_tables.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+
+namespace {
+
+using namespace shop;
+using namespace shop::ui;
+
+const char* const kTitle = "MENU DEMO";
+
+// Fills MenuWindow: the title and the items, all as long as the title.
+void SetMenu(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
+             int16_t left, int16_t style) {
+  auto& m = p.ui.MenuWindow;
+  m.cells.assign(1, {"", title});
+  for (const auto& item : items) m.cells.push_back({"", (item + std::string(title.size(), ' ')).substr(0, title.size())});
+  m.item_count = static_cast<int16_t>(items.size());
+  m.cur_row = 1;
+  m.top = top;
+  m.left = left;
+  m.row_step = 2;
+  m.style = style;
+  m.auto_select = kTrue;
+}
+
+// Shows the menu with its legend and prompt; the chosen item, 0 after Esc.
+int16_t Choose(Program& p) {
+  ShowMessageBar(p, " <Esc>=Exit  <Enter>=Select ");
+  ShowBottomLine(p, "Select Option");
+  p.ui.KeyTableMask = "1";
+  MenuSelect(p, 0);
+  return p.ui.MenuWindow.cur_row;
+}
+
+void ClearWorkArea(Program& p) { ClearWindow(p, 2, 1, 21, platform::kScreenCols); }
+
+// Reads one field beside its label; false when Esc ended it.
+bool Ask(Program& p, int16_t row, const std::string& label, const std::string& type, int16_t len) {
+  PrintAtColour(p, row, 24, label, kColourText);
+  p.ui.KeyTableMask = "1";
+  FieldEntry(p, 38, row, type, len, 0);
+  return p.ui.EntryResult != "ESC";
+}
+
+// Location, ticket and date, again and again, until Esc.
+void EnterTickets(Program& p) {
+  ClearWorkArea(p);
+  DrawBox(p, 8, 21, 16, 58, kFalse);
+  PrintAtColour(p, 8, 31, " Keyboard Entry ", kColourText);
+  ShowMessageBar(p, " <Esc>=Stop ");
+  for (int counted = 0;;) {
+    ShowBottomLine(p, "Counted: " + std::to_string(counted));
+    if (!Ask(p, 10, "Location", "A", 6) || !Ask(p, 12, "Ticket", "PI", 6) || !Ask(p, 14, "Drop Date", "D", 6))
+      break;
+    ++counted;
+    for (int16_t row : {10, 12, 14}) ClearWindow(p, row, 38, row, 45);
+  }
+  ClearWorkArea(p);
+}
+
+void ChooseEntryMethod(Program& p) {
+  for (;;) {
+    SetMenu(p, " Entry Method ", {" 1  Keyboard", " 2  Datawand"}, 13, 47, 2);
+    const int16_t choice = Choose(p);
+    if (choice == 0) break;
+    if (choice == 1)
+      EnterTickets(p);
+    else
+      ShowErrorWaitEsc(p, "No Datawand In This Demo");
+  }
+  ClearWorkArea(p);
+}
+
+void RunMainMenu(Program& p) {
+  for (;;) {
+    SetMenu(p, "      Physical Inventory     ",
+            {"1  Add Physical Tickets", "2  Discrepancy Report", "3  Missing Tickets Report",
+             "4  Review Physical File", "5  Initialize Physical File"},
+            6, 4, 0);
+    const int16_t choice = Choose(p);
+    if (choice == 0) break;
+    if (choice == 1)
+      ChooseEntryMethod(p);
+    else
+      ShowErrorWaitEsc(p, "Not In This Demo");
+  }
+  ShowMessageBar(p, "Please Stand By...");
+}
+
+// The DOS date mm-dd-yyyy as MM/DD/YY.
+std::string ShortDate(const std::string& dos_date) {
+  if (dos_date.size() < 10) return dos_date;
+  return dos_date.substr(0, 2) + "/" + dos_date.substr(3, 2) + "/" + dos_date.substr(8, 2);
+}
+
+// The plain-text rows of the last screen, for the shell once the terminal is back.
+void PrintScreenText(const platform::VideoMemory& video) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string text;
+    for (char c : video.rowText(row)) text += static_cast<unsigned char>(c) >= 32 && c < 127 ? c : ' ';
+    const auto end = text.find_last_not_of(' ');
+    if (end != std::string::npos) std::fprintf(stderr, "%s\n", text.substr(0, end + 1).c_str());
+  }
+}
+
+}  // namespace
+
+int main() {
+  platform::ProcessEnvironment env;
+  platform::HostFileSystem files(env);
+  platform::SystemClock clock(env);
+  std::unique_ptr<platform::Console> console;
+  if (auto status = platform::OpenConsole(env, console); !status.ok()) {
+    std::fprintf(stderr, "%s: %s\n", kTitle, status.message().c_str());
+    return 1;
+  }
+  Program p;
+  p.os.env = &env;
+  p.os.files = &files;
+  p.os.clock = &clock;
+  p.os.console = console.get();
+  p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
+  p.shop.ShopConfig[frame::kStationNumber] = " 1";
+  int code = 0;
+  try {
+    LoadKeyTables(p, "KR3.MAS", 19);
+    ClearToEnd(p, 1, 1);
+    const std::string name = p.shop.ShopConfig[frame::kShopName];
+    DrawTitleBar(p, kTitle, name, ShortDate(clock.dosDate()));
+    RunMainMenu(p);
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  } catch (const platform::KeyboardGone&) {
+    code = 1;
+  }
+  const platform::VideoMemory last = console->video();
+  console.reset();
+  if (code != 0) PrintScreenText(last);
+  return code;
+}
