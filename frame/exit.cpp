@@ -5,16 +5,19 @@
 
 namespace shop::frame {
 
+bool ChainTo(Program& p, const std::string& program, platform::SearchFirst first) {
+  platform::Chain* chain = p.os.chain;
+  std::optional<std::string> path = chain ? chain->find(program, first) : std::nullopt;
+  if (!path) return false;
+  // Comes back only when the program could not be started (or from a
+  // stand-in, which records the call).
+  platform::Status started = chain->replace(*path, {program});
+  throw ProgramExit{started.ok() ? 0 : 1};
+}
+
 void ExitToMenu(Program& p) {
   ui::ShowMessageBar(p, kStandByMessage);
-  platform::Chain* chain = p.os.chain;
-  if (chain) {
-    if (auto path = chain->find(p.shop.MenuProgram, platform::SearchFirst::CurrentDirectory)) {
-      // Comes back only when the menu program could not be started.
-      platform::Status started = chain->replace(*path, {p.shop.MenuProgram});
-      throw ProgramExit{started.ok() ? 0 : 1};
-    }
-  }
+  ChainTo(p, p.shop.MenuProgram, platform::SearchFirst::CurrentDirectory);
   throw ProgramExit{0};
 }
 

@@ -14,6 +14,11 @@ inline constexpr const char* kStandByMessage = "Please Stand By...";
 // started) the program ends back to the shell. Never returns.
 [[noreturn]] void ExitToMenu(Program& p);
 
+// Replaces the running program by `program`, looked up first in the given
+// directory, then on PATH. False when it is nowhere; when it is there but
+// cannot be started, the program ends (ProgramExit 1).
+bool ChainTo(Program& p, const std::string& program, platform::SearchFirst first);
+
 // Returns when the file exists; otherwise ends the program with
 // "File <name> Not Found".
 void RequireFile(Program& p, const std::string& name);
