@@ -42,6 +42,16 @@ std::string SlashDate(const std::string& dos_date) {
   throw ProgramExit{1};
 }
 
+// Stations whose lock file lies where locks stay on one machine would not
+// keep each other out: the operator sees that before working.
+void ShowLockWarning(Program& p) {
+  const std::string warning = p.os.locks ? p.os.locks->warning() : "";
+  if (warning.empty()) return;
+  ui::ClearToEnd(p, 1, 1);
+  ui::PrintAt(p, 10, 10, warning);
+  ui::WaitForEsc(p);
+}
+
 }  // namespace
 
 void CheckSystemDate(Program& p) {
@@ -69,6 +79,7 @@ void RunStartUp(Program& p, const StartUpOptions& options) {
   LoadShopIdentity(p, options.identity_fields);
   ui::SelectPrinterCodes(p, ui::PrinterTypeOf(p.shop.ShopConfig[kStationCodes]));
   ui::LoadKeyTables(p, kKeyTableFile, options.key_table_file);
+  ShowLockWarning(p);
   ReleaseFile(p, options.program_file);
   p.shop.MenuProgram = kMenuProgram;
 }

@@ -17,7 +17,9 @@ class StartUpTest : public ShopTest {};
 
 TEST_F(StartUpTest, FillsTheShopStateFromTheSetUpFiles) {
   clock.set("01-15-1996", "09:30:00");
+  console.type("\x1b");
   RunStartUp(p, kAgingrptStartUp);
+  EXPECT_EQ(console.pendingKeys(), 1u);
   const auto& config = p.shop.ShopConfig;
   EXPECT_EQ(p.shop.SystemDate, "01/15/96");
   EXPECT_EQ(config[kShopTelephone], "217-555-0100");
@@ -50,6 +52,16 @@ TEST_F(StartUpTest, SelectsThePrinterOfTheStation) {
   ui::SelectPrinterCodes(type1, 1);
   ASSERT_NE(type4.printer.PrinterCodes, type1.printer.PrinterCodes);
   EXPECT_EQ(p.printer.PrinterCodes, type4.printer.PrinterCodes);
+}
+
+TEST_F(StartUpTest, ShowsTheLockWarningUntilEsc) {
+  platform::MemoryLockService local_locks(lock_table, 1, 0, "stations would not see each other's locks");
+  p.os.locks = &local_locks;
+  console.type("x\x1b");
+  RunStartUp(p, kAgingrptStartUp);
+  EXPECT_EQ(textAt(10, 10, 50), "stations would not see each other's locks");
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(p.shop.MenuProgram, "E$KOR");
 }
 
 struct IdentityCase {
