@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
 
 namespace shop::platform {
 
@@ -46,14 +48,47 @@ void Console::setCursorShape(int start, int end) {
   cursor_end_ = end;
 }
 
-long Console::availableMemory() {
+long MemoryHeadroom(long free_bytes, std::optional<long> address_limit, long address_used) {
+  long room = std::max(free_bytes, 0L);
+  if (address_limit) room = std::min(room, std::max(*address_limit - address_used, 0L));
+  return room;
+}
+
+namespace {
+
+// MemAvailable of /proc/meminfo (free memory plus what the caches give
+// back), else the free pages.
+long FreeMemoryBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  long kib = 0;
+  std::string unit;
+  while (meminfo >> name >> kib >> unit)
+    if (name == "MemAvailable:") return kib * 1024;
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
   long page = ::sysconf(_SC_PAGESIZE);
-  long avail = pages > 0 && page > 0 ? pages * page : 0;
+  return pages > 0 && page > 0 ? pages * page : 0;
+}
+
+// The size of the process's address space (the first field of statm, pages).
+long AddressSpaceUsed() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  if (!(statm >> pages)) return 0;
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+std::optional<long> AddressSpaceLimit() {
   struct rlimit lim;
-  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-    avail = std::min<long>(avail, static_cast<long>(lim.rlim_cur));
-  return avail;
+  if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<long>(std::min<rlim_t>(lim.rlim_cur, static_cast<rlim_t>(std::numeric_limits<long>::max())));
+}
+
+}  // namespace
+
+long Console::availableMemory() {
+  std::optional<long> limit = AddressSpaceLimit();
+  return MemoryHeadroom(FreeMemoryBytes(), limit, limit ? AddressSpaceUsed() : 0);
 }
 
 void Console::writeConsole(std::string_view bytes) {

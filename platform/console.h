@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ inline constexpr int kKeyboardGone = -1;
 struct KeyboardGone : std::runtime_error {
   KeyboardGone() : std::runtime_error("the keyboard is gone (terminal hung up or input ended)") {}
 };
+
+// What a process may still allocate: the free memory, or less when the
+// address-space limit (nullopt: none) leaves less room above what the process
+// already uses. Never below 0.
+long MemoryHeadroom(long free_bytes, std::optional<long> address_limit, long address_used);
 
 class Console {
  public:
