@@ -1,0 +1,113 @@
+// The demo shop's menu program: lists the four programs and starts the chosen
+// one in its place, looked up beside this executable, then on PATH. Esc or
+// 0 ends it. Reads KR3.MAS from the current directory.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/exit.h"
+#include "frame/program.h"
+#include "frame/startup.h"
+#include "platform/chain.h"
+#include "platform/terminal.h"
+#include "ui/key_tables.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+
+namespace {
+
+using namespace shop;
+
+constexpr const char* kSelf = "E$KOR";
+
+struct MenuEntry {
+  const char* item;
+  const char* program;  // empty: leave the menu
+};
+
+const std::vector<MenuEntry> kEntries = {
+    {"1  Physical Inventory", "physcnt"},    {"2  Inventory Aging Report", "agingrpt"},
+    {"3  Location/Ticket Report", "locrpt"}, {"4  Customer Inactivity Report", "inactrpt"},
+    {"0  Exit", ""},
+};
+
+void SetMainMenu(Program& p) {
+  const std::string title = "        Shop Programs          ";
+  auto& m = p.ui.MenuWindow;
+  m.cells.assign(1, {"", title});
+  for (const auto& entry : kEntries) {
+    std::string item = entry.item;
+    item.resize(title.size(), ' ');
+    m.cells.push_back({"", item});
+  }
+  m.item_count = static_cast<int16_t>(kEntries.size());
+  m.cur_row = 1;
+  m.top = 6;
+  m.left = 24;
+  m.row_step = 2;
+  m.style = 0;
+  m.auto_select = ui::kTrue;
+}
+
+// The chosen entry's program, or empty when the operator leaves.
+std::string ChooseProgram(Program& p) {
+  SetMainMenu(p);
+  ui::ShowMessageBar(p, " <Esc>=Exit  <Enter>=Select ");
+  ui::ShowBottomLine(p, "Select Program");
+  p.ui.KeyTableMask = "1";
+  ui::MenuSelect(p, 0);
+  const int16_t choice = p.ui.MenuWindow.cur_row;
+  return choice >= 1 && choice <= static_cast<int16_t>(kEntries.size()) ? kEntries[choice - 1].program : "";
+}
+
+void RunMenu(Program& p) {
+  ui::LoadKeyTables(p, frame::kKeyTableFile, 1);
+  frame::CheckSystemDate(p);
+  p.shop.ShopConfig[frame::kStationNumber] = " 1";
+  ui::ClearToEnd(p, 1, 1);
+  ui::DrawTitleBar(p, "MENU", "Shop Programs", p.shop.SystemDate);
+  for (std::string program = ChooseProgram(p); !program.empty(); program = ChooseProgram(p)) {
+    ui::ShowMessageBar(p, frame::kStandByMessage);
+    if (!frame::ChainTo(p, program, platform::SearchFirst::OwnDirectory)) {
+      ui::ShowErrorWaitEsc(p, "Program " + program + " Is Not Installed");
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  platform::ProcessEnvironment env;
+  platform::HostFileSystem files(env);
+  std::unique_ptr<platform::SystemClock> clock;
+  try {
+    clock = std::make_unique<platform::SystemClock>(env);
+  } catch (const platform::ClockSettingError& error) {
+    std::fprintf(stderr, "%s: %s\n", kSelf, error.what());
+    return 1;
+  }
+  std::unique_ptr<platform::Console> console;
+  if (auto status = platform::OpenConsole(env, console); !status.ok()) {
+    std::fprintf(stderr, "%s: %s\n", kSelf, status.message().c_str());
+    return 1;
+  }
+  platform::ProcessChain chain(env, [&] { console->restoreTerminal(); });
+  Program p;
+  p.os.env = &env;
+  p.os.files = &files;
+  p.os.clock = clock.get();
+  p.os.console = console.get();
+  p.os.chain = &chain;
+  int code = 0;
+  try {
+    RunMenu(p);
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  } catch (const platform::KeyboardGone&) {
+    code = 1;
+  }
+  console.reset();
+  return code;
+}
