@@ -154,11 +154,21 @@ Status FileLockService::takeOffsets(const std::vector<uint64_t>& offsets, bool w
   return Status::Ok();
 }
 
+std::optional<uint64_t> FileLockService::heldOffset(const std::string& name) const {
+  for (const auto& [held, offset] : held_)
+    if (held == name) return offset;
+  return std::nullopt;
+}
+
+bool FileLockService::offsetHeld(uint64_t offset) const {
+  return std::any_of(held_.begin(), held_.end(), [offset](const auto& held) { return held.second == offset; });
+}
+
 Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait, bool* granted) {
   std::vector<uint64_t> offsets;
   for (const std::string& name : names) {
     const uint64_t offset = offset_of_(name);
-    if (!held_.count(name) && !offset_holders_.count(offset)) offsets.push_back(offset);
+    if (!heldOffset(name) && !offsetHeld(offset)) offsets.push_back(offset);
   }
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
@@ -169,20 +179,17 @@ Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait
     if (!s.ok()) *granted = false;
     if (!*granted) return s;
   }
-  for (const std::string& name : names) {
-    if (held_.emplace(name, offset_of_(name)).second) ++offset_holders_[held_[name]];
-  }
+  for (const std::string& name : names)
+    if (!heldOffset(name)) held_.emplace_back(name, offset_of_(name));
   return Status::Ok();
 }
 
 Status FileLockService::unlock(const std::string& name) {
-  auto it = held_.find(name);
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const auto& held) { return held.first == name; });
   if (it == held_.end()) return Status::Ok();
   const uint64_t offset = it->second;
   held_.erase(it);
-  if (--offset_holders_[offset] > 0) return Status::Ok();
-  offset_holders_.erase(offset);
-  return unlockOffset(offset);
+  return offsetHeld(offset) ? Status::Ok() : unlockOffset(offset);
 }
 
 Status OpenFileLockService(const Environment& env, std::unique_ptr<LockService>* out) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
@@ -77,11 +77,13 @@ class FileLockService : public LockService {
   int connectionNumber() const override { return connection_; }
   Status lockSet(const std::vector<std::string>& names, bool wait, bool* granted) override;
   Status unlock(const std::string& name) override;
-  bool holds(const std::string& name) const override { return held_.count(name) != 0; }
+  bool holds(const std::string& name) const override { return heldOffset(name).has_value(); }
   std::string warning() const override { return warning_; }
 
  private:
   enum class Try { Taken, Busy };
+  std::optional<uint64_t> heldOffset(const std::string& name) const;
+  bool offsetHeld(uint64_t offset) const;
   Status openLockFile();
   Status tryLock(uint64_t offset, Try* result);
   Status waitLock(uint64_t offset);
@@ -94,8 +96,9 @@ class FileLockService : public LockService {
   std::string warning_;
   OffsetOf offset_of_;
   int fd_ = -1;
-  std::unordered_map<std::string, uint64_t> held_;    // name -> its offset
-  std::unordered_map<uint64_t, int> offset_holders_;  // offset -> held names on it
+  // The names held and their offsets: a station holds a few at a time. An
+  // offset's byte is let go with the last held name on it.
+  std::vector<std::pair<std::string, uint64_t>> held_;
 };
 
 // Builds the real service from SHOP_LOCKS (default SHOP.LCK in the current

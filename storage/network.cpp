@@ -65,11 +65,15 @@ int16_t LockNames(Program& p, const std::vector<std::string>& names, int16_t mod
   return granted ? status : kNetFailed;
 }
 
+platform::Status UnlockName(Program& p, const std::string& name) {
+  return p.os.locks ? p.os.locks->unlock(name) : platform::Status::Ok();
+}
+
 // Unlocks every name, keeping the first failure.
 int16_t UnlockAll(Program& p, const std::vector<std::string>& names) {
   platform::Status first;
   for (const std::string& name : names) {
-    const platform::Status s = p.os.locks ? p.os.locks->unlock(name) : platform::Status::Ok();
+    const platform::Status s = UnlockName(p, name);
     if (first.ok()) first = s;
   }
   return Report(p, first);
@@ -283,7 +287,7 @@ void ClearRecord(Program& p, int16_t& status, int16_t file_number, int16_t recor
 
 void ClearNamedRecord(Program& p, int16_t& status, const std::string& name) {
   Remove(p.net.logged_records, name);
-  status = UnlockAll(p, {name});
+  status = Report(p, UnlockName(p, name));
 }
 
 void ClearRecordSet(Program& p) {

@@ -1,0 +1,356 @@
+// The index kit against SQLite on the same records, side by side in one run:
+// 32,766 tickets with three keys (ticket 8 characters, 17-character key,
+// customer 11 characters shared by the customer's tickets). Prints a table of
+// microseconds per operation and the ratios kit / SQLite and mode 2 / floor.
+//
+// The floor of a mode-2 command is what such a command cannot do without:
+// the network lock taken and let go on the lock file, the map header and one
+// node per tree level read, done bare through the same platform seams.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+#include "storage/index_kit.h"
+#include "storage/kit_network.h"
+
+namespace {
+
+using shop::storage::IndexKit;
+using shop::storage::KitResult;
+
+constexpr int kRecords = 32766;
+constexpr int kCustomers = 5461;
+constexpr int kSearches = 10000;
+constexpr int kSingleInserts = 1000;
+constexpr int kAutocommitInserts = 200;  // each one syncs the journal
+
+struct Ticket {
+  std::string ticket, location, customer;  // key numbers 1, 2, 3
+};
+
+std::vector<Ticket> MakeTickets(std::mt19937& random, int count, int first) {
+  std::vector<Ticket> tickets;
+  char ticket[16], location[24], customer[16];
+  for (int i = 0; i < count; ++i) {
+    const int number = first + i;
+    const unsigned customer_id = static_cast<unsigned>(random() % kCustomers);
+    std::snprintf(ticket, sizeof ticket, "%08d", 10000000 + number * 3);
+    std::snprintf(customer, sizeof customer, "1C%09u", customer_id * 37u);
+    std::snprintf(location, sizeof location, "1R%03u%05u%06d", static_cast<unsigned>(random() % 400),
+                  customer_id, number % 1000000);
+    tickets.push_back({ticket, location, customer});
+  }
+  std::shuffle(tickets.begin(), tickets.end(), random);
+  return tickets;
+}
+
+double MicrosPer(int count, const std::function<void()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / count;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "bench_index: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// --- the kit ---------------------------------------------------------------
+
+struct KitSide {
+  explicit KitSide(const std::string& dir)
+      : env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}}),
+        files(env),
+        locks(dir + "/SHOP.LCK", 1, ""),
+        network((program.os.files = &files, program.os.locks = &locks, program)),
+        kit(files, &network) {}
+
+  KitResult must(const std::string& command, int expected = shop::storage::kDone) {
+    KitResult r = kit.command(command);
+    if (r.status != expected) Fail("kit command " + command + " gave status " + std::to_string(r.status));
+    return r;
+  }
+
+  shop::platform::MapEnvironment env;
+  shop::platform::HostFileSystem files;
+  shop::platform::FileLockService locks;
+  shop::Program program;
+  shop::storage::StationKitNetwork network;
+  IndexKit kit;
+};
+
+std::string Keys(const Ticket& t) { return t.ticket + "\\" + t.location + "\\" + t.customer; }
+
+// --- SQLite ----------------------------------------------------------------
+
+class SqliteSide {
+ public:
+  explicit SqliteSide(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Fail("cannot open " + path);
+    exec("CREATE TABLE tickets(rec INTEGER PRIMARY KEY, k1 TEXT, k2 TEXT, k3 TEXT)");
+    exec("CREATE INDEX i1 ON tickets(k1, rec)");
+    exec("CREATE INDEX i2 ON tickets(k2, rec)");
+    exec("CREATE INDEX i3 ON tickets(k3, rec)");
+    insert_ = prepare("INSERT INTO tickets VALUES(?1, ?2, ?3, ?4)");
+    exact_ = prepare("SELECT rec FROM tickets WHERE k1 = ?1 ORDER BY k1, rec LIMIT 1");
+    prefix_ = prepare("SELECT k3, rec FROM tickets WHERE k3 >= ?1 ORDER BY k3, rec LIMIT 1");
+    after_ = prepare("SELECT k2, rec FROM tickets WHERE (k2, rec) > (?1, ?2) ORDER BY k2, rec LIMIT 1");
+  }
+  ~SqliteSide() {
+    for (sqlite3_stmt* s : {insert_, exact_, prefix_, after_}) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) Fail(std::string(sql) + ": " + error);
+  }
+  void insert(int64_t rec, const Ticket& t) {
+    sqlite3_bind_int64(insert_, 1, rec);
+    bindText(insert_, 2, t.ticket);
+    bindText(insert_, 3, t.location);
+    bindText(insert_, 4, t.customer);
+    if (sqlite3_step(insert_) != SQLITE_DONE) Fail(sqlite3_errmsg(db_));
+    sqlite3_reset(insert_);
+  }
+  int64_t exact(const std::string& k1) {
+    bindText(exact_, 1, k1);
+    return row(exact_, nullptr);
+  }
+  int64_t prefix(const std::string& k3, std::string* key) {
+    bindText(prefix_, 1, k3);
+    return row(prefix_, key);
+  }
+  int64_t after(const std::string& k2, int64_t rec, std::string* key) {
+    bindText(after_, 1, k2);
+    sqlite3_bind_int64(after_, 2, rec);
+    return row(after_, key);
+  }
+
+ private:
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db_));
+    return s;
+  }
+  static void bindText(sqlite3_stmt* s, int n, const std::string& text) {
+    sqlite3_bind_text(s, n, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  // The first row's rec (its key, when asked), or 0 for none.
+  static int64_t row(sqlite3_stmt* s, std::string* key) {
+    int64_t rec = 0;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+      const int rec_column = sqlite3_column_count(s) - 1;
+      rec = sqlite3_column_int64(s, rec_column);
+      if (key) key->assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    }
+    sqlite3_reset(s);
+    return rec;
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt *insert_ = nullptr, *exact_ = nullptr, *prefix_ = nullptr, *after_ = nullptr;
+};
+
+// --- the floor of a mode-2 command -------------------------------------------
+
+struct Floor {
+  Floor(KitSide& side, int height) : locks(side.locks), height(height) {
+    if (!side.files.open("C:TICKETS.MAP", shop::platform::OpenMode::Read, &map).ok() ||
+        !side.files.open("C:TICKETS.IDX", shop::platform::OpenMode::Read, &nodes).ok())
+      Fail("cannot open the index files");
+  }
+  void command(uint64_t node_seed) {
+    bool granted = false;
+    if (!locks.lockSet({"C:TICKETS IDX"}, true, &granted).ok() || !granted) Fail("floor lock");
+    uint8_t header[128], node[1024];
+    size_t got = 0;
+    map->read(0, header, sizeof header, &got);
+    for (int level = 0; level < height; ++level)
+      nodes->read(((node_seed + level * 7919) % 512) * sizeof node, node, sizeof node, &got);
+    if (!locks.unlock("C:TICKETS IDX").ok()) Fail("floor unlock");
+  }
+  shop::platform::LockService& locks;
+  int height;
+  std::unique_ptr<shop::platform::File> map, nodes;
+};
+
+int TreeHeight(shop::platform::FileSystem& files) {
+  std::unique_ptr<shop::platform::File> map;
+  uint8_t header[128] = {};
+  size_t got = 0;
+  if (!files.open("C:TICKETS.MAP", shop::platform::OpenMode::Read, &map).ok() ||
+      !map->read(0, header, sizeof header, &got).ok() || got != sizeof header)
+    Fail("cannot read the map header");
+  return header[13];
+}
+
+// --- the run -------------------------------------------------------------------
+
+struct Row {
+  const char* what;
+  double kit0 = 0, kit2 = 0, sql_txn = 0, sql_auto = 0, floor = 0;
+};
+
+void PrintRatio(double a, double b) {
+  if (a > 0 && b > 0)
+    std::printf(" %8.2f", a / b);
+  else
+    std::printf(" %8s", "-");
+}
+
+void PrintFigure(double micros) {
+  if (micros > 0)
+    std::printf(" %9.2f", micros);
+  else
+    std::printf(" %9s", "-");
+}
+
+void Print(const std::vector<Row>& rows) {
+  std::printf("\nmicroseconds per operation (%d records)\n\n", kRecords);
+  std::printf("%-22s %9s %9s %9s %9s %9s | %8s %8s %8s\n", "operation", "kit m0", "kit m2", "sql txn", "sql auto",
+              "floor", "m0/txn", "m2/auto", "m2/floor");
+  for (const Row& r : rows) {
+    std::printf("%-22s", r.what);
+    for (double figure : {r.kit0, r.kit2, r.sql_txn, r.sql_auto, r.floor}) PrintFigure(figure);
+    std::printf(" |");
+    PrintRatio(r.kit0, r.sql_txn);
+    PrintRatio(r.kit2, r.sql_auto);
+    PrintRatio(r.kit2, r.floor);
+    std::printf("\n");
+  }
+  std::printf("\ngoals: m0/txn <= 0.5 for searches and walk steps; m2/auto <= 0.75; m2/floor <= 1.3;\n"
+              "       bulk insert m0/txn <= 1.0\n");
+}
+
+std::string MakeDirectory() {
+  const char* base = std::getenv("BENCH_DIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/bench_index_XXXXXX";
+  if (!::mkdtemp(pattern.data())) Fail("cannot make a directory under " + pattern);
+  return pattern;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = MakeDirectory();
+  std::mt19937 random(1996);
+  const std::vector<Ticket> tickets = MakeTickets(random, kRecords, 0);
+  const std::vector<Ticket> more = MakeTickets(random, kSingleInserts * 2 + kAutocommitInserts, kRecords);
+  std::vector<Row> rows;
+
+  KitSide kit(dir);
+  SqliteSide sql(dir + "/bench.db");
+  std::vector<uint32_t> records;
+
+  Row bulk{"bulk insert"};
+  kit.must("C\\C:TICKETS.IDX\\17\\3\\A\\1");
+  bulk.kit0 = MicrosPer(kRecords, [&] {
+    for (const Ticket& t : tickets) records.push_back(kit.must("B\\1\\" + Keys(t)).record);
+    kit.must("W\\1");
+  });
+  bulk.sql_txn = MicrosPer(kRecords, [&] {
+    sql.exec("BEGIN");
+    for (int i = 0; i < kRecords; ++i) sql.insert(records[i], tickets[i]);
+    sql.exec("COMMIT");
+  });
+  rows.push_back(bulk);
+
+  std::vector<int> probes(kSearches);
+  for (int& probe : probes) probe = static_cast<int>(random() % kRecords);
+  int mismatches = 0;
+
+  const auto kit_exact = [&] {
+    for (int i : probes)
+      if (kit.must("S\\1\\1\\" + tickets[i].ticket).record != records[i]) ++mismatches;
+  };
+  const auto sql_exact = [&] {
+    for (int i : probes)
+      if (sql.exact(tickets[i].ticket) != records[i]) ++mismatches;
+  };
+  const auto kit_prefix = [&] {
+    for (int i : probes) {
+      const KitResult r = kit.kit.command("G\\3\\1\\" + tickets[i].customer.substr(0, 8));
+      if (r.status != 0 && r.status != 12) Fail("generic search");
+    }
+  };
+  const auto sql_prefix = [&] {
+    std::string key;
+    for (int i : probes) sql.prefix(tickets[i].customer.substr(0, 8), &key);
+  };
+  const auto kit_walk = [&] {
+    KitResult r = kit.must("F\\2\\1");
+    for (int step = 1; step < kRecords; ++step) r = kit.must("A\\2\\" + std::to_string(r.record) + "\\1\\" + r.keyText());
+    kit.must("A\\2\\" + std::to_string(r.record) + "\\1\\" + r.keyText(), shop::storage::kAboveLast);
+  };
+  const auto sql_walk = [&] {
+    std::string key;
+    int64_t rec = sql.after("", 0, &key);
+    for (int step = 1; step < kRecords; ++step) rec = sql.after(key, rec, &key);
+    if (sql.after(key, rec, &key) != 0) ++mismatches;
+  };
+
+  Floor floor(kit, TreeHeight(kit.files));
+  const auto in_transaction = [&](const std::function<void()>& body) {
+    return [&, body] {
+      sql.exec("BEGIN");
+      body();
+      sql.exec("COMMIT");
+    };
+  };
+  const auto measure = [&](const char* what, int count, const std::function<void()>& kit_body,
+                           const std::function<void()>& sql_body) {
+    Row row{what};
+    kit.must("Y\\0");
+    row.kit0 = MicrosPer(count, kit_body);
+    kit.must("Y\\2");
+    row.kit2 = MicrosPer(count, kit_body);
+    kit.must("Y\\0");
+    row.sql_txn = MicrosPer(count, in_transaction(sql_body));
+    row.sql_auto = MicrosPer(count, sql_body);
+    row.floor = MicrosPer(count, [&] {
+      for (int i = 0; i < count; ++i) floor.command(static_cast<uint64_t>(i));
+    });
+    return row;
+  };
+  rows.push_back(measure("exact search (S)", kSearches, kit_exact, sql_exact));
+  rows.push_back(measure("generic search (G)", kSearches, kit_prefix, sql_prefix));
+  rows.push_back(measure("walk step (A)", kRecords, kit_walk, sql_walk));
+
+  Row single{"single insert (I)"};
+  int next = 0;
+  const auto kit_inserts = [&](int count) {
+    return [&, count] {
+      for (int i = 0; i < count; ++i) kit.must("I\\1\\" + Keys(more[next++]));
+    };
+  };
+  const auto sql_inserts = [&](int count) {
+    return [&, count] {
+      for (int i = 0; i < count; ++i, ++next) sql.insert(kRecords + 1 + next, more[next]);
+    };
+  };
+  kit.must("Y\\0");
+  single.kit0 = MicrosPer(kSingleInserts, kit_inserts(kSingleInserts));
+  kit.must("Y\\2");
+  single.kit2 = MicrosPer(kSingleInserts, kit_inserts(kSingleInserts));
+  next = 0;
+  single.sql_txn = MicrosPer(kSingleInserts, in_transaction(sql_inserts(kSingleInserts)));
+  next = kSingleInserts * 2;
+  single.sql_auto = MicrosPer(kAutocommitInserts, sql_inserts(kAutocommitInserts));
+  rows.push_back(single);
+
+  std::filesystem::remove_all(dir);
+  Print(rows);
+  std::printf("\nresults that differ between kit and SQLite: %d\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
