@@ -1,7 +1,6 @@
 #include "ui/field_entry.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ui/key_tables.h"
 #include "values/decimal_text.h"
@@ -35,6 +34,9 @@ struct Field {
   int16_t col, row, len, dec;
   std::string typed;
 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsSigned(Kind k) { return k == Kind::Integer || k == Kind::Decimal; }
 bool HasPoint(Kind k) { return k == Kind::PositiveDecimal || k == Kind::Decimal; }
@@ -86,17 +88,17 @@ bool NumberShapeHolds(const Field& f, const std::string& text) {
     return false;
   if (text.find('-', 1) != std::string::npos) return false;
   const std::string whole = text.substr(0, point);
-  const auto digits_before = std::count_if(whole.begin(), whole.end(), ::isdigit);
+  const auto digits_before = std::count_if(whole.begin(), whole.end(), IsDigit);
   const auto digits_after = point == std::string::npos ? 0 : static_cast<long>(text.size() - point - 1);
   return digits_before <= f.len && digits_after <= f.dec;
 }
 
 bool Acceptable(const Field& f, char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  const bool digit = std::isdigit(c) != 0;
+  const bool digit = IsDigit(ch);
   switch (f.kind) {
     case Kind::Text: return c >= 32 && c <= 125;
-    case Kind::YesNo: return std::toupper(c) == 'Y' || std::toupper(c) == 'N';
+    case Kind::YesNo: return Upper(ch) == 'Y' || Upper(ch) == 'N';
     case Kind::Date:
     case Kind::PositiveInteger: return digit;
     case Kind::Integer:
@@ -137,8 +139,7 @@ Key ReadKeyText(Program& p) {
 }
 
 void AcceptCharacter(Program& p, Field& f, char ch) {
-  const bool upper = f.kind == Kind::YesNo;
-  f.typed += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+  f.typed += f.kind == Kind::YesNo ? Upper(ch) : ch;
   const int n = static_cast<int>(f.typed.size());
   const int16_t cell = CellOf(f, n);
   if (p.ui.EchoInput)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "ui/field_entry.h"
@@ -69,26 +68,24 @@ void DrawWindow(Program& p, const MenuColours& colours) {
     PrintAtColour(p, ItemRow(m, r), m.left, CellText(m, r), r == m.cur_row ? colours.highlight : colours.item);
 }
 
-std::string TrimmedUpper(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  std::string out = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+// The first character that is not a blank, upper-cased; 0 when there is none.
+char FirstCharacter(const std::string& text) {
+  const auto at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return 0;
+  const char c = text[at];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Makes the first item whose first character is typed the current one;
+// Makes the first item that begins with the typed character the current one;
 // true on a match.
 bool ChooseByFirstCharacter(MenuWindowState& m, const std::string& typed) {
-  const std::string wanted = TrimmedUpper(typed);
-  if (wanted.empty()) return false;
-  for (int r = 1; r <= m.item_count; ++r) {
-    const std::string item = TrimmedUpper(CellText(m, r));
-    if (!item.empty() && item[0] == wanted[0]) {
+  const char wanted = FirstCharacter(typed);
+  if (wanted == 0) return false;
+  for (int r = 1; r <= m.item_count; ++r)
+    if (FirstCharacter(CellText(m, r)) == wanted) {
       m.cur_row = static_cast<int16_t>(r);
       return true;
     }
-  }
   return false;
 }
 

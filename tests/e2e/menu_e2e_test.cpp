@@ -58,7 +58,7 @@ class MenuDemo : public ::testing::Test {
     TmuxSession::Options options;
     options.working_dir = dir_.string();
     options.env["SHOP_CLOCK"] = "1996-01-15 14:05";
-    const std::string demo = ShellQuote(BinDir() + "/E$KOR") + "; echo \"demo ended $?\"; sleep 60";
+    const std::string demo = ShellQuote(BinDir() + "/menudemo") + "; echo \"demo ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(demo), options);
     EXPECT_TRUE(session->started());
     return session;

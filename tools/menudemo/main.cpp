@@ -22,18 +22,24 @@ using namespace shop::ui;
 
 const char* const kTitle = "MENU DEMO";
 
+struct Menu {
+  std::string title;
+  std::vector<std::string> items;
+  int16_t top, left, style;
+};
+
 // Fills MenuWindow: the title and the items, all as long as the title.
-void SetMenu(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
-             int16_t left, int16_t style) {
+void SetMenu(Program& p, const Menu& menu) {
+  const size_t width = menu.title.size();
   auto& m = p.ui.MenuWindow;
-  m.cells.assign(1, {"", title});
-  for (const auto& item : items) m.cells.push_back({"", (item + std::string(title.size(), ' ')).substr(0, title.size())});
-  m.item_count = static_cast<int16_t>(items.size());
+  m.cells.assign(1, {"", menu.title});
+  for (const auto& item : menu.items) m.cells.push_back({"", (item + std::string(width, ' ')).substr(0, width)});
+  m.item_count = static_cast<int16_t>(menu.items.size());
   m.cur_row = 1;
-  m.top = top;
-  m.left = left;
+  m.top = menu.top;
+  m.left = menu.left;
   m.row_step = 2;
-  m.style = style;
+  m.style = menu.style;
   m.auto_select = kTrue;
 }
 
@@ -72,32 +78,33 @@ void EnterTickets(Program& p) {
   ClearWorkArea(p);
 }
 
-void ChooseEntryMethod(Program& p) {
+// Offers the menu until Esc: its first item runs first_item, the others
+// only say that they are not in the demo.
+void RunMenu(Program& p, const Menu& menu, void (*first_item)(Program&), const std::string& not_here) {
   for (;;) {
-    SetMenu(p, " Entry Method ", {" 1  Keyboard", " 2  Datawand"}, 13, 47, 2);
+    SetMenu(p, menu);
     const int16_t choice = Choose(p);
     if (choice == 0) break;
     if (choice == 1)
-      EnterTickets(p);
+      first_item(p);
     else
-      ShowErrorWaitEsc(p, "No Datawand In This Demo");
+      ShowErrorWaitEsc(p, not_here);
   }
+}
+
+void ChooseEntryMethod(Program& p) {
+  RunMenu(p, {" Entry Method ", {" 1  Keyboard", " 2  Datawand"}, 13, 47, 2}, EnterTickets,
+          "No Datawand In This Demo");
   ClearWorkArea(p);
 }
 
 void RunMainMenu(Program& p) {
-  for (;;) {
-    SetMenu(p, "      Physical Inventory     ",
-            {"1  Add Physical Tickets", "2  Discrepancy Report", "3  Missing Tickets Report",
-             "4  Review Physical File", "5  Initialize Physical File"},
-            6, 4, 0);
-    const int16_t choice = Choose(p);
-    if (choice == 0) break;
-    if (choice == 1)
-      ChooseEntryMethod(p);
-    else
-      ShowErrorWaitEsc(p, "Not In This Demo");
-  }
+  RunMenu(p,
+          {"      Physical Inventory     ",
+           {"1  Add Physical Tickets", "2  Discrepancy Report", "3  Missing Tickets Report",
+            "4  Review Physical File", "5  Initialize Physical File"},
+           6, 4, 0},
+          ChooseEntryMethod, "Not In This Demo");
   ShowMessageBar(p, "Please Stand By...");
 }
 
