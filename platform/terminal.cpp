@@ -70,30 +70,70 @@ namespace {
 // What a signal handler needs to give the terminal back: the shell's terminal
 // modes and the bytes that leave screen mode. Written before the handlers
 // can run, read only by them.
+struct Bytes {
+  char data[256] = {};
+  size_t length = 0;
+};
 struct RestoreData {
   int in_fd = -1;
   int out_fd = -1;
-  termios modes{};
+  termios shell_modes{};
+  termios screen_modes{};
   bool have_modes = false;
-  char bytes[512] = {};
-  size_t length = 0;
+  Bytes leave;  // sgr0 cnorm rmkx rmcup
+  Bytes enter;  // smcup smkx
 };
 RestoreData g_restore;
 volatile sig_atomic_t g_screen_active = 0;
+volatile sig_atomic_t g_redraw = 0;  // continued after a stop: draw everything anew
 
-// Ended by the default action after the terminal is restored; SIGTSTP and
-// SIGCONT are left to the screen library, which suspends and redraws.
+// Ended by the default action after the terminal is restored.
 constexpr std::array<int, 9> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
                                               SIGABRT, SIGBUS, SIGFPE, SIGILL};
 std::array<struct sigaction, kEndingSignals.size()> g_previous{};
 std::array<bool, kEndingSignals.size()> g_installed{};
 
+void WriteBytes(const Bytes& bytes) {
+  if (bytes.length == 0) return;
+  ssize_t ignored = ::write(g_restore.out_fd, bytes.data, bytes.length);
+  (void)ignored;
+}
+
 void RestoreModes() {
-  if (g_restore.length > 0) {
-    ssize_t ignored = ::write(g_restore.out_fd, g_restore.bytes, g_restore.length);
-    (void)ignored;
+  WriteBytes(g_restore.leave);
+  if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.shell_modes);
+}
+
+void InstallStopHandler();
+
+// Ctrl+Z: the shell gets the terminal back, the process stops; once
+// continued, screen mode returns and a resize event makes the next key wait
+// draw everything anew.
+void OnStop(int) {
+  const int saved_errno = errno;
+  const bool active = g_screen_active;
+  if (active) RestoreModes();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  InstallStopHandler();
+  if (active) {
+    if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.screen_modes);
+    WriteBytes(g_restore.enter);
+    g_redraw = 1;
+    ::raise(SIGWINCH);  // wakes the key wait of the screen library
   }
-  if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.modes);
+  errno = saved_errno;
+}
+
+void InstallStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
 }
 
 void OnEndingSignal(int sig) {
@@ -104,7 +144,13 @@ void OnEndingSignal(int sig) {
   ::raise(sig);  // delivered with the previous action once the handler returns
 }
 
+bool g_stop_handled = false;
+
 void InstallSignalHandlers() {
+  struct sigaction stop {};
+  ::sigaction(SIGTSTP, nullptr, &stop);
+  g_stop_handled = stop.sa_handler == SIG_DFL;  // not where job control is off
+  if (g_stop_handled) InstallStopHandler();
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction current {};
     ::sigaction(kEndingSignals[i], nullptr, &current);
@@ -120,19 +166,26 @@ void RemoveSignalHandlers() {
   for (size_t i = 0; i < kEndingSignals.size(); ++i)
     if (g_installed[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
   g_installed = {};
+  if (g_stop_handled) ::signal(SIGTSTP, SIG_DFL);
+  g_stop_handled = false;
 }
 
-// Capabilities that leave screen mode, in order, for the signal path.
-void CollectRestoreBytes() {
-  g_restore.length = 0;
-  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+void CollectCapabilities(Bytes& bytes, std::initializer_list<const char*> caps) {
+  bytes.length = 0;
+  for (const char* cap : caps) {
     const char* value = ::tigetstr(cap);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
     size_t n = std::strlen(value);
-    if (g_restore.length + n > sizeof g_restore.bytes) break;
-    std::memcpy(g_restore.bytes + g_restore.length, value, n);
-    g_restore.length += n;
+    if (bytes.length + n > sizeof bytes.data) break;
+    std::memcpy(bytes.data + bytes.length, value, n);
+    bytes.length += n;
   }
+}
+
+// What the signal handlers write to leave and re-enter screen mode.
+void CollectModeBytes() {
+  CollectCapabilities(g_restore.leave, {"sgr0", "cnorm", "rmkx", "rmcup"});
+  CollectCapabilities(g_restore.enter, {"smcup", "smkx"});
 }
 
 TerminalConsole* g_open_console = nullptr;
@@ -207,8 +260,8 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
 
   g_restore.in_fd = options.in_fd;
   g_restore.out_fd = options.out_fd;
-  g_restore.have_modes = ::tcgetattr(options.in_fd, &g_restore.modes) == 0;
-  g_restore.length = 0;
+  g_restore.have_modes = ::tcgetattr(options.in_fd, &g_restore.shell_modes) == 0;
+  g_restore.leave.length = g_restore.enter.length = 0;
   InstallSignalHandlers();  // before the screen library, which then keeps its hands off them
   screen->screen = ::newterm(options.term.c_str(), screen->out, screen->in);
   if (screen->screen == nullptr) {
@@ -216,8 +269,7 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
     return Status::Error("unknown terminal type \"" + options.term +
                          "\" (TERM): this machine has no description of it");
   }
-  CollectRestoreBytes();
-  g_screen_active = 1;
+  CollectModeBytes();
 
   if (options.set_esc_delay) ::set_escdelay(25);
   ::cbreak();
@@ -229,6 +281,8 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
   SetUpColours(screen->caps);
   const char* term = ::termname();
   screen->caps.blink_background = term != nullptr && std::strcmp(term, "linux") == 0;
+  if (g_restore.have_modes) ::tcgetattr(options.in_fd, &g_restore.screen_modes);
+  g_screen_active = 1;
 
   console.reset(new TerminalConsole(std::move(screen)));
   g_open_console = console.get();
@@ -308,6 +362,12 @@ void TerminalConsole::flush() {
   if (!screen_->in_curses) {  // taken back after restoreTerminal
     screen_->in_curses = true;
     g_screen_active = 1;
+    ::clearok(curscr, TRUE);
+  }
+  if (g_redraw) {  // continued after a stop
+    g_redraw = 0;
+    ::curs_set(1);  // the terminal shows it after the stop
+    shown_cursor_ = 1;
     ::clearok(curscr, TRUE);
   }
   if (showSizeMessage()) return;

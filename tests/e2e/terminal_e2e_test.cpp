@@ -171,6 +171,26 @@ TEST_F(TerminalE2e, EscapeTwiceEnds) {
   EXPECT_TRUE(session.waitFor("keyview ended 0")) << session.lastCapture();
 }
 
+// Ctrl+Z and fg in a shell with job control.
+TEST_F(TerminalE2e, SuspendGivesTheTerminalBackAndContinueRedraws) {
+  TmuxSession::Options options;
+  options.env = {{"PS1", "$ "}};
+  TmuxSession session("bash --norc --noprofile -i", options);
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.waitFor("$"));
+  session.sendText(BinDir() + "/keyview");
+  session.sendKeys({"Enter"});
+  startKeyview(session);
+  session.sendKeys({"C-z"});
+  EXPECT_TRUE(session.waitFor("Stopped")) << session.lastCapture();
+  EXPECT_EQ(session.lastCapture().find("keyview:"), std::string::npos) << session.lastCapture();
+  session.sendText("fg");
+  session.sendKeys({"Enter"});
+  EXPECT_TRUE(session.waitFor("keyview: the DOS key codes")) << session.lastCapture();
+  session.sendKeys({"Up"});
+  EXPECT_TRUE(session.waitFor("#1 0 72\n")) << session.lastCapture();
+}
+
 struct HangupCase {
   const char* name;
   bool kill_session;  // else kill -HUP of the program
