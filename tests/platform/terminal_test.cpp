@@ -320,6 +320,27 @@ TEST_F(PtyConsole, SendsOnlyWhatChangedBeforeEachWait) {
   EXPECT_EQ(sent(), "") << "nothing changed, nothing sent";
 }
 
+TEST_F(PtyConsole, WithoutUnicodeLinesUseTheTerminalsLineDrawingSet) {
+  const char* before = std::getenv("LC_ALL");
+  std::string saved = before != nullptr ? before : "";
+  ::setenv("LC_ALL", "C", 1);
+  Status status = open("xterm-256color");
+  if (before != nullptr) ::setenv("LC_ALL", saved.c_str(), 1);
+  else ::unsetenv("LC_ALL");
+  ASSERT_TRUE(status.ok());
+  console_->flush();
+  sent();
+  console_->video().setChar(2, 2, 201);
+  console_->video().setChar(2, 3, 130);
+  console_->flush();
+  std::string update = sent();
+  size_t line_set = update.find("\033(0");  // into the line-drawing set, 'l' is the corner
+  ASSERT_NE(line_set, std::string::npos) << testing::PrintToString(update);
+  EXPECT_NE(update.find("l\033(B", line_set), std::string::npos) << testing::PrintToString(update);
+  EXPECT_NE(update.find('e'), std::string::npos) << "é as plain e";
+  EXPECT_EQ(update.find("\xE2"), std::string::npos) << "no UTF-8";
+}
+
 TEST_F(PtyConsole, CursorShapeHidesAndShowsTheCursor) {
   ASSERT_TRUE(open("xterm-256color").ok());
   console_->flush();
