@@ -188,3 +188,36 @@ TEST_F(KeyedTest, GetIndexKeyIsEmptyAfterACommandWithoutPosition) {
 
 }  // namespace
 }  // namespace shop::storage
+
+namespace shop::storage {
+namespace {
+
+// The real kit, started by the first command over the program's files.
+class RealKitTest : public testing::KeyedTest {
+ protected:
+  RealKitTest() { p.index.kit_entry = nullptr; }
+};
+
+TEST_F(RealKitTest, GetIndexKeyDropsTheZeroFillOfAShortKey) {
+  p.index.IndexCommandText = "C\\C:KEYS.IDX\\8\\1\\A\\3";
+  ExecuteIndexCommand(p);
+  IndexKeyCommand(p, "I", 3, "ABCDEFG");
+  ASSERT_EQ(p.index.IndexRecordNumber, 1);
+  IndexKeyCommand(p, "S", 3, "ABCDEFG");
+  ASSERT_EQ(p.index.IndexStatus, 0);
+  GetIndexKey(p, 1, 8);
+  EXPECT_EQ(p.index.IndexKeyValue, "ABCDEFG");
+  // Past the key: the record number 00 00 00 01, less its zero bytes.
+  GetIndexKey(p, 1, 12);
+  EXPECT_EQ(p.index.IndexKeyValue, "ABCDEFG\x01");
+}
+
+TEST_F(RealKitTest, ClosedSlotShowsTheKitsError) {
+  pressEsc();
+  IndexKeyCommand(p, "S", 4, "ABC");
+  EXPECT_EQ(p.index.IndexStatus, kSlotNotOpen);
+  EXPECT_TRUE(rowShows(22, " * Command:S     11:Index Access of UnOpened File * "));
+}
+
+}  // namespace
+}  // namespace shop::storage
