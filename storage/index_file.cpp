@@ -1,5 +1,7 @@
 #include "storage/index_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -13,13 +15,30 @@ namespace {
 
 size_t EntryCompareLength(const format::Header& h) { return h.key_field + 4u; }
 
+// memcmp, eight bytes at a time: entries mostly differ within the first word.
+int CompareBytes(const uint8_t* a, const uint8_t* b, size_t len) {
+  for (; len >= 8; a += 8, b += 8, len -= 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  return len ? std::memcmp(a, b, len) : 0;
+}
+
 // The first entry of the node whose first len bytes are >= target (> when strict).
 int LowerBound(NodeView v, const uint8_t* target, size_t len, bool strict) {
   int lo = 0;
   int hi = v.count();
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    int c = std::memcmp(v.entry(mid), target, len);
+    int c = CompareBytes(v.entry(mid), target, len);
     if (strict ? c <= 0 : c < 0)
       lo = mid + 1;
     else
@@ -78,6 +97,7 @@ int IndexFile::openFiles(platform::FileSystem& fs) {
 int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
 
 int IndexFile::reload() {
+  if (int s = flush()) return s;
   format::HeaderBytes bytes;
   size_t got = 0;
   if (!map_file_->read(0, bytes.data(), bytes.size(), &got).ok() || got < bytes.size()) return kReadError;
@@ -120,12 +140,32 @@ int IndexFile::takeRecord(uint32_t record, bool from_stack) {
   return kDone;
 }
 
+// Files shorter than their header says are damaged: an append at the offset
+// such a header gives could reach far outside them.
+bool IndexFile::holdsAtLeast(platform::File& file, uint64_t size) {
+  uint64_t actual = 0;
+  return file.size(&actual).ok() && actual >= size;
+}
+
 int IndexFile::freeRecord(uint32_t record) {
+  if (!holdsAtLeast(*map_file_, header_.mapSize())) return kReadError;
   uint8_t b[format::kStackEntrySize];
   format::Put32BE(b, record);
   platform::Status s = map_file_->write(header_.mapSize(), b, sizeof b);
   if (!s.ok()) return WriteStatus(s);
   ++header_.free_count;
+  return kDone;
+}
+
+int IndexFile::flush() {
+  std::sort(dirty_.begin(), dirty_.end());
+  hold_writes_ = false;
+  for (uint16_t n : dirty_) {
+    Buffer& b = buffer(n);
+    b.dirty = false;
+    if (int s = writeNode(n, b.bytes.data())) return s;
+  }
+  dirty_.clear();
   return kDone;
 }
 
@@ -144,9 +184,15 @@ int IndexFile::readNode(uint16_t n, Buffer& b) {
 
 int IndexFile::load(uint16_t n, NodeView* out) {
   if (n < 1 || n > header_.node_count) return kReadError;
+  if (n < buffers_.size() && buffers_[n] && buffers_[n]->epoch == epoch_) {
+    *out = view(buffers_[n]->bytes.data());
+    return kDone;
+  }
   Buffer& b = buffer(n);
   if (b.epoch != epoch_) {
-    if (int s = readNode(n, b)) return s;
+    if (!b.dirty) {
+      if (int s = readNode(n, b)) return s;
+    }
     if (!format::NodeProblem(b.bytes.data(), n, header_).empty()) return kReadError;
     b.epoch = epoch_;
   }
@@ -163,6 +209,12 @@ int IndexFile::loadChild(const Cursor& above, NodeView parent, int i, NodeView* 
 }
 
 int IndexFile::writeNode(uint16_t n, const uint8_t* bytes) {
+  if (hold_writes_) {
+    Buffer& b = buffer(n);
+    if (!b.dirty) dirty_.push_back(n);
+    b.dirty = true;
+    return kDone;
+  }
   uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
   platform::Status s = node_file_->write(offset, bytes, format::kNodeSize);
   return s.ok() ? kDone : WriteStatus(s);
@@ -173,12 +225,18 @@ int IndexFile::allocateNode(const Cursor& path, NodeView* out) {
   if (n != 0) {
     if (OnPath(path, path.depth, n)) return kReadError;
     Buffer& b = buffer(n);
-    if (int s = readNode(n, b)) return s;
+    if (!b.dirty) {
+      if (int s = readNode(n, b)) return s;
+    }
     uint16_t after = format::Get16(b.bytes.data());
     if (after > header_.node_count) return kReadError;
     header_.free_node = after;
   } else {
     if (header_.node_count >= format::kMaxNodes) return kTreeFull;
+    bool last_pending = header_.node_count < buffers_.size() && buffers_[header_.node_count] &&
+                        buffers_[header_.node_count]->dirty;
+    if (!last_pending && !holdsAtLeast(*node_file_, uint64_t{header_.node_count} * format::kNodeSize))
+      return kReadError;
     n = ++header_.node_count;
     buffer(n).bytes.fill(0);
   }

@@ -3,8 +3,8 @@
 // B-tree operations over them. Every function returns a kit status (0 done).
 //
 // Node buffers: every node read is kept, tagged with the buffer epoch; a new
-// epoch (emptyBuffers) makes the next access read the node again. Changed
-// nodes are written through at once. Every node read from the file is checked
+// epoch (reload) makes the next access read the node again. Changed nodes are
+// written through at once, unless writes are held for a bulk load. Every node read from the file is checked
 // (entry count, own number) and every child followed is checked against the
 // node count, the tree height and the path above it, so a damaged file gives
 // status 27 instead of a wild read or an endless walk.
@@ -37,6 +37,10 @@ class IndexFile {
                     std::unique_ptr<IndexFile>* out);
   static int Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out);
 
+  ~IndexFile() { flush(); }
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
   const format::IndexNames& names() const { return names_; }
   const format::Header& header() const { return header_; }
 
@@ -45,6 +49,11 @@ class IndexFile {
   // Rereads the header and empties the node buffers.
   int reload();
   int writeHeader();
+
+  // While held, changed nodes stay in their buffers (a bulk load in an
+  // unshared mode); flush writes them, in node order.
+  void holdWrites(bool hold) { hold_writes_ = hold; }
+  int flush();
 
   // Record numbers: the one the next insert takes (the newest free one, else
   // highest + 1), then taking it for good, and freeing one.
@@ -82,11 +91,13 @@ class IndexFile {
   struct Buffer {
     format::NodeBytes bytes;
     uint64_t epoch = 0;
+    bool dirty = false;  // changed while writes were held back, not yet written
   };
   struct Path;
 
   IndexFile(const format::IndexNames& names) : names_(names) {}
   int openFiles(platform::FileSystem& fs);
+  static bool holdsAtLeast(platform::File& file, uint64_t size);
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
   Buffer& buffer(uint16_t n);
   int readNode(uint16_t n, Buffer& b);
@@ -110,6 +121,8 @@ class IndexFile {
   std::unique_ptr<platform::File> map_file_;
   format::Header header_;
   std::vector<std::unique_ptr<Buffer>> buffers_;
+  std::vector<uint16_t> dirty_;
+  bool hold_writes_ = false;
   uint64_t epoch_ = 1;
   uint64_t version_ = 1;
 };

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -96,8 +95,9 @@ std::string KitResult::keyText() const {
 // A command split at its separators, with the fields that come before the
 // slot already read.
 struct KitCommand {
+  explicit KitCommand(std::vector<std::string_view>& storage) : fields(storage) { fields.clear(); }
   char letter = 0;
-  std::vector<std::string_view> fields;
+  std::vector<std::string_view>& fields;
   size_t next = 0;
   int slot = 0;
   int key_number = 0;
@@ -357,6 +357,18 @@ IndexKit::IndexKit(platform::FileSystem& files, KitNetwork* network) : files_(fi
 
 IndexKit::~IndexKit() = default;
 
+// Modes 2 and 3 hold the index's network lock for the length of the body.
+template <typename Body>
+KitResult IndexKit::locked(const format::IndexNames& names, const Body& body) {
+  if ((lock_mode_ != 2 && lock_mode_ != 3) || !network_) return body();
+  const std::string name = names.lockName();
+  if (!network_->logNamedRecord(name)) return Outcome(kLogFailed);
+  KitResult r = Outcome(kLockRefused);
+  if (network_->lockRecordSet(lock_mode_ == 2)) r = body();
+  network_->clearNamedRecord(name);
+  return r;
+}
+
 KitResult IndexKit::command(const std::string& text) {
   KitResult result = run(text);
   last_record_ = result.record;
@@ -364,7 +376,7 @@ KitResult IndexKit::command(const std::string& text) {
 }
 
 KitResult IndexKit::run(const std::string& text) {
-  KitCommand p;
+  KitCommand p(fields_);
   if (!Split(text, &p.fields, &p.letter)) return Outcome(kBadCommand);
   std::string_view f;
   switch (p.letter) {
@@ -395,24 +407,18 @@ KitResult IndexKit::run(const std::string& text) {
     p.verify_all = f == "Y";
   }
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
-  p.header_in_memory = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
   IndexFile* index = slots_[p.slot - 1].get();
   if (!index) return Outcome(kSlotNotOpen);
+  // A bulk load in an unshared mode holds its node writes back until the
+  // next other command on the slot.
+  const bool bulk = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
+  p.header_in_memory = bulk;
   return locked(index->names(), [&] {
+    if (int s = bulk ? kDone : index->flush()) return Outcome(s);
     if (int s = prepare(*index)) return Outcome(s);
+    index->holdWrites(bulk);
     return onSlot(p, *index);
   });
-}
-
-// Modes 2 and 3 hold the index's network lock for the length of the body.
-KitResult IndexKit::locked(const format::IndexNames& names, const std::function<KitResult()>& body) {
-  if ((lock_mode_ != 2 && lock_mode_ != 3) || !network_) return body();
-  const std::string name = names.lockName();
-  if (!network_->logNamedRecord(name)) return Outcome(kLogFailed);
-  KitResult r = Outcome(kLockRefused);
-  if (network_->lockRecordSet(lock_mode_ == 2)) r = body();
-  network_->clearNamedRecord(name);
-  return r;
 }
 
 // What a lock mode asks before each command: in modes 1 to 3 another station
@@ -470,8 +476,9 @@ KitResult IndexKit::close(KitCommand& p) {
   std::string_view f;
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
   if (!slots_[p.slot - 1]) return Outcome(kSlotNotOpen);
+  int status = slots_[p.slot - 1]->flush();
   releaseSlot(p.slot);
-  return KitResult();
+  return Outcome(status);
 }
 
 // Closes the slot's files, if open, and releases both on the network.

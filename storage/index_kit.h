@@ -6,9 +6,10 @@
 // storage/index_format.h.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -100,7 +101,8 @@ class IndexKit {
   KitResult create(KitCommand& p);
   KitResult open(KitCommand& p);
   KitResult close(KitCommand& p);
-  KitResult locked(const format::IndexNames& names, const std::function<KitResult()>& body);
+  template <typename Body>
+  KitResult locked(const format::IndexNames& names, const Body& body);
   int prepare(IndexFile& index);
   void releaseSlot(int slot);
 
@@ -109,6 +111,7 @@ class IndexKit {
   int lock_mode_ = 0;
   uint32_t last_record_ = 0;
   std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
+  std::vector<std::string_view> fields_;  // the fields of the command running
 };
 
 }  // namespace shop::storage

@@ -66,8 +66,10 @@ TEST_F(DamageTest, EachKindGivesAStatusAndAProblem) {
          format::Put32(t.map().data() + 5, 1);
        },
        0, "I\\1\\Z", 27, "never issued"},
-      {"free stack shorter than its count", [](DamageTest& t) { format::Put32(t.map().data() + 5, 2); }, 0,
-       "I\\1\\Z", 27, "free record numbers make 136"},
+      {"free stack shorter than its count, taking", [](DamageTest& t) { format::Put32(t.map().data() + 5, 2); },
+       0, "I\\1\\Z", 27, "free record numbers make 136"},
+      {"free stack shorter than its count, freeing", [](DamageTest& t) { format::Put32(t.map().data() + 5, 2); },
+       0, "D\\1\\Y\\1\\A", 27, "free record numbers make 136"},
       {"end marker gone", [](DamageTest& t) { t.mutableNode(2)[0] = 3; }, 0, "S\\1\\1\\ZZ", 27,
        "end marker"},
   };

@@ -213,7 +213,9 @@ TEST_F(KitTest, BulkInsertKeepsTheHeaderInMemoryUntilW) {
   ok("B\\1\\AAA");
   ok("B\\1\\BBB");
   EXPECT_EQ(header().highest, 0u);
+  EXPECT_EQ(node(1)[0], 1);  // node writes are held back too, until another command
   EXPECT_EQ(ok("T\\1").record, 2u);
+  EXPECT_EQ(node(1)[0], 3);
   ok("W\\1");
   EXPECT_EQ(header().highest, 2u);
   EXPECT_THAT(check(), IsEmpty());
