@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "frame/setup_files.h"
 #include "platform/seqtext.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -110,6 +111,8 @@ void LoadKeyTables(Program& p, const std::string& file, int16_t /*number*/) {
   } catch (const Damaged& damaged) {
     EndWithFileMessage(p, "File " + file + " Is Damaged: " + damaged.what);
   }
+  handle.reset();
+  frame::ReleaseFile(p, file);
   for (auto& entries : tables.tables) SortTable(entries);
   p.ui.KeyTables = std::move(tables);
 }

@@ -17,8 +17,9 @@ namespace shop::ui {
 // The message shown when a mask names a table beyond those loaded.
 inline constexpr const char* kUndefinedTableMessage = " TABLE STRING REFERS TO UNDEFINED TABLE";
 
-// Reads the key table file into KeyTables. A missing or damaged file shows a
-// message naming it and ends the program (ProgramExit 1).
+// Reads the key table file into KeyTables, closes it and releases it on the
+// network. A missing or damaged file shows a message naming it and ends the
+// program (ProgramExit 1).
 void LoadKeyTables(Program& p, const std::string& file, int16_t number);
 // Searches the tables the mask switches on, lowest first; on a hit sets name
 // and found (-1), otherwise leaves both unchanged.

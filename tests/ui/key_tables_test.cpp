@@ -1,5 +1,6 @@
 #include "ui/key_tables.h"
 
+#include "storage/network.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace shop::ui {
@@ -29,6 +30,15 @@ TEST_F(KeyTablesTest, ShopTablesLoadInFileOrder) {
   for (size_t t = 0; t < 10; ++t) EXPECT_EQ(k.tables[t].size(), sizes[t]) << t + 1;
   EXPECT_EQ(k.tables[3][3].key_text, "072");
   EXPECT_EQ(k.tables[3][3].key_name, "UP");
+}
+
+TEST_F(KeyTablesTest, LoadingReleasesTheFileOnTheNetwork) {
+  files.put("KR3.MAS", testing::kShopKeyTables);
+  int16_t status = 0;
+  storage::LogFile(p, status, "KR3.MAS");
+  ASSERT_EQ(p.net.logged_files.size(), 1u);
+  LoadKeyTables(p, "KR3.MAS", 19);
+  EXPECT_TRUE(p.net.logged_files.empty());
 }
 
 TEST_F(KeyTablesTest, LookupSearchesTheMaskedTablesLowestFirst) {
