@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,7 @@ TEST(DosNames, PlainNamesParseAndBadOnesAreRefused) {
 }
 
 TEST(HostFiles, CaseInsensitiveLookupOnTheDriveDirectory) {
-  auto dir = std::filesystem::temp_directory_path() / "shop_files_test";
+  auto dir = std::filesystem::temp_directory_path() / ("shop_files_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "KrB1.Mas") << "hello";
@@ -39,7 +40,7 @@ TEST(HostFiles, CaseInsensitiveLookupOnTheDriveDirectory) {
 }
 
 struct DriveMapTest : ::testing::Test {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / "shop_drive_test";
+  std::filesystem::path root = std::filesystem::temp_directory_path() / ("shop_drive_test_" + std::to_string(::getpid()));
   MapEnvironment env;
   DriveMapTest() {
     std::filesystem::remove_all(root);
