@@ -75,13 +75,10 @@ void OpenCustomerFile(Program& p) {
 }
 
 bool ReadCustomer(Program& p, int16_t n) {
-  RecordBytes bytes;
-  if (!ReadRecordBytes(p, p.records.CustomerFileNumber, n, kCustomerRecordSize, bytes)) {
-    NewCustomer(p);
-    return false;
-  }
-  DecodeCustomer(bytes, p.records.CustomerRecord);
-  return true;
+  const auto decode = [&p](std::span<const uint8_t> bytes) { DecodeCustomer(bytes, p.records.CustomerRecord); };
+  if (ReadDecodedRecord(p, p.records.CustomerFileNumber, n, kCustomerRecordSize, decode)) return true;
+  NewCustomer(p);
+  return false;
 }
 
 void NewCustomer(Program& p) {

@@ -87,6 +87,16 @@ void EncodeFields(std::span<uint8_t> bytes, const R& record, std::span<const Tex
 // reads as zero). False when file n is not open or r is not a record number.
 bool ReadRecordBytes(Program& p, int16_t n, int32_t r, size_t size, RecordBytes& bytes);
 
+// Hands record r of data file n (at least size bytes) to decode. False when
+// it cannot be read; decode is then not called.
+template <class Decode>
+bool ReadDecodedRecord(Program& p, int16_t n, int32_t r, size_t size, Decode decode) {
+  RecordBytes bytes;
+  if (!ReadRecordBytes(p, n, r, size, bytes)) return false;
+  decode(std::span<const uint8_t>(bytes));
+  return true;
+}
+
 // Writes record r of data file n under the logical-record lock of
 // lock_record: log and wait for the lock, read the stored record, let fill
 // put the fields into it (bytes outside the fields keep what the file held),

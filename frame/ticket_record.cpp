@@ -92,13 +92,10 @@ void OpenTicketFile(Program& p) {
 }
 
 bool ReadTicket(Program& p, int16_t n) {
-  RecordBytes bytes;
-  if (!ReadRecordBytes(p, p.records.TicketFileNumber, n, kTicketRecordSize, bytes)) {
-    ClearTicket(p);
-    return false;
-  }
-  DecodeTicket(bytes, p.records.TicketRecord);
-  return true;
+  const auto decode = [&p](std::span<const uint8_t> bytes) { DecodeTicket(bytes, p.records.TicketRecord); };
+  if (ReadDecodedRecord(p, p.records.TicketFileNumber, n, kTicketRecordSize, decode)) return true;
+  ClearTicket(p);
+  return false;
 }
 
 bool WriteTicket(Program& p, int16_t n) {

@@ -88,6 +88,17 @@ TEST_F(KeyedTest, OpenIndexedFileWithoutRecordLengthReportsCannotOpen) {
   EXPECT_TRUE(rowShows(22, " * Command:O     22:Index File Not Created on Open * "));
 }
 
+TEST_F(KeyedTest, CloseIndexedFileClosesSlotAndDataFileAndReleasesIt) {
+  p.shop.FileDirectory[2] = {"", "C", "C", "", "256", "TICKETS.DAT", "1", ""};
+  frame::FileParams(p, 2);
+  OpenIndexedFile(p, 2);
+  ASSERT_EQ(p.net.open_files.count(2), 1u);
+  CloseIndexedFile(p, 2);
+  EXPECT_EQ(sent.back(), "K\\2");
+  EXPECT_EQ(RandomFileAt(p, 2), nullptr);
+  EXPECT_EQ(p.net.open_files.count(2), 0u);
+}
+
 struct RecordCase {
   uint32_t kit_record;
   bool ends;

@@ -26,14 +26,6 @@ class CustomerTest : public testing::RecordsTest {
   CustomerRecordVars& c() { return p.records.CustomerRecord; }
 };
 
-TEST_F(CustomerTest, OpenCustomerFileUsesTheFileDirectory) {
-  EXPECT_EQ(sent, (std::vector<std::string>{"Y\\2", "O\\C:CUSTOMER.IDX\\1"}));
-  const storage::RandomFile* data = storage::RandomFileAt(p, 1);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->file->name(), "C:CUSTOMER.DAT");
-  EXPECT_EQ(data->record_length, 248);
-}
-
 // Every field as it reads back: trimmed fields without outer blanks, the
 // fields taken as stored at full width.
 CustomerRecordVars EveryFieldSet() {

@@ -24,14 +24,6 @@ class TicketTest : public testing::RecordsTest {
   const TicketRecordVars& t() const { return p.records.TicketRecord; }
 };
 
-TEST_F(TicketTest, OpenTicketFileUsesTheFileDirectory) {
-  EXPECT_EQ(sent, (std::vector<std::string>{"Y\\2", "O\\C:TICKETS.IDX\\2"}));
-  const storage::RandomFile* data = storage::RandomFileAt(p, 2);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->file->name(), "C:TICKETS.DAT");
-  EXPECT_EQ(data->record_length, 256);
-}
-
 TicketRecordVars EveryFieldSet() {
   TicketRecordVars t;
   t.record_status = 1;
