@@ -94,8 +94,6 @@ class IndexKit {
   // Runs one command text of the command language.
   KitResult command(const std::string& text);
 
-  int lockMode() const { return lock_mode_; }
-
  private:
   KitResult run(const std::string& text);
   KitResult create(KitCommand& p);
