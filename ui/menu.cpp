@@ -117,6 +117,20 @@ std::string MenuMask(const std::string& mask) {
   return mask;
 }
 
+void SetMenuWindow(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
+                   int16_t left, int16_t style) {
+  MenuWindowState& m = p.ui.MenuWindow;
+  m.cells.assign(1, {"", title});
+  for (const auto& item : items) m.cells.push_back({"", (item + std::string(title.size(), ' ')).substr(0, title.size())});
+  m.item_count = static_cast<int16_t>(items.size());
+  m.cur_row = 1;
+  m.top = top;
+  m.left = left;
+  m.row_step = 2;
+  m.style = style;
+  m.auto_select = kTrue;
+}
+
 void MenuSelect(Program& p, int16_t /*mode*/) {
   MenuWindowState& m = p.ui.MenuWindow;
   const MenuColours colours = ColoursOf(m.style);

@@ -2,6 +2,8 @@
 // Menu windows: a framed title box over a framed list of items, one item
 // highlighted, chosen with the arrow keys or by its first character.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "frame/program.h"
 
@@ -13,6 +15,12 @@ inline constexpr const char* kMenuMask = "1004007001";
 // The caller's KeyTableMask completed to a menu mask: empty gives
 // kMenuMask; shorter than 9 gets the last 10 - length characters of it.
 std::string MenuMask(const std::string& mask);
+
+// Fills MenuWindow for a menu as every program shows it: the title, the
+// items blank-padded or cut to the title's length, item 1 highlighted, items
+// on every other row, a first-character match choosing at once.
+void SetMenuWindow(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
+                   int16_t left, int16_t style);
 
 // Draws MenuWindow and lets the operator choose; on return cur_row holds the
 // chosen item (0 after Esc) and EntryResult the key or character that ended

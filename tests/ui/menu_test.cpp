@@ -15,19 +15,10 @@ class MenuTest : public UiTest {
   MenuTest() { setShopKeyTables(); }
 
   // The physical inventory main menu: a 29-character title, five items.
-  void setMainMenu(std::vector<std::string> items = {"1  Add Physical Tickets      ", "2  Physical Discrepancy Rpt  ",
-                                                     "3  Missing Tickets Report   ", "4  Review Physical File     ",
-                                                     "5  Initialize Physical File "}) {
-    auto& m = p.ui.MenuWindow;
-    m.cells = {{"", "     Physical Inventory      "}};
-    for (auto& item : items) m.cells.push_back({"", item});
-    m.item_count = static_cast<int16_t>(items.size());
-    m.cur_row = 1;
-    m.top = 6;
-    m.left = 4;
-    m.row_step = 2;
-    m.style = 0;
-    m.auto_select = kTrue;
+  void setMainMenu(std::vector<std::string> items = {"1  Add Physical Tickets", "2  Physical Discrepancy Rpt",
+                                                     "3  Missing Tickets Report", "4  Review Physical File",
+                                                     "5  Initialize Physical File"}) {
+    SetMenuWindow(p, "     Physical Inventory      ", items, 6, 4, 0);
   }
 
   int16_t choose() {
@@ -91,14 +82,14 @@ TEST_F(MenuTest, ArrowsStopAtTheEndsAndChoosingKeysTakeTheHighlightedItem) {
 }
 
 TEST_F(MenuTest, FirstCharacterChoosesTheUpperItemAndOthersChangeNothing) {
-  setMainMenu({" a first ", " B second", " b third ", " c fourth"});
+  setMainMenu({" a first", " B second", " b third", " c fourth"});
   console.typeExtended(kDown);
   console.typeExtended(kDown);
   console.type("xb");
   EXPECT_EQ(choose(), 2);
   EXPECT_EQ(p.ui.EntryResult, "b");
 
-  setMainMenu({" a first ", " b second"});
+  setMainMenu({" a first", " b second"});
   console.type("x");
   console.typeExtended(kDown);
   console.type("\x1b");
@@ -141,6 +132,18 @@ TEST_F(MenuTest, StyleSetsFrameCharactersAndColours) {
     EXPECT_EQ(itemAttr(1), c.highlight) << c.style;
     EXPECT_EQ(attrAt(8, 4), c.item > 1 ? c.item : 0x02) << c.style;  // rows between items
   }
+}
+
+TEST_F(MenuTest, SetMenuWindowFitsItemsToTheTitle) {
+  SetMenuWindow(p, " Entry Method ", {" 1  Keyboard", " 2  Datawand Upload Now"}, 13, 47, 2);
+  const auto& m = p.ui.MenuWindow;
+  ASSERT_EQ(m.cells.size(), 3u);
+  EXPECT_EQ(m.cells[1][1], " 1  Keyboard  ");
+  EXPECT_EQ(m.cells[2][1], " 2  Datawand U");
+  EXPECT_EQ(m.item_count, 2);
+  EXPECT_EQ(m.cur_row, 1);
+  EXPECT_EQ(m.row_step, 2);
+  EXPECT_EQ(m.auto_select, kTrue);
 }
 
 TEST_F(MenuTest, MenuMaskCompletesShortMasks) {

@@ -28,21 +28,6 @@ struct Menu {
   int16_t top, left, style;
 };
 
-// Fills MenuWindow: the title and the items, all as long as the title.
-void SetMenu(Program& p, const Menu& menu) {
-  const size_t width = menu.title.size();
-  auto& m = p.ui.MenuWindow;
-  m.cells.assign(1, {"", menu.title});
-  for (const auto& item : menu.items) m.cells.push_back({"", (item + std::string(width, ' ')).substr(0, width)});
-  m.item_count = static_cast<int16_t>(menu.items.size());
-  m.cur_row = 1;
-  m.top = menu.top;
-  m.left = menu.left;
-  m.row_step = 2;
-  m.style = menu.style;
-  m.auto_select = kTrue;
-}
-
 // Shows the menu with its legend and prompt; the chosen item, 0 after Esc.
 int16_t Choose(Program& p) {
   ShowMessageBar(p, " <Esc>=Exit  <Enter>=Select ");
@@ -82,7 +67,7 @@ void EnterTickets(Program& p) {
 // only say that they are not in the demo.
 void RunMenu(Program& p, const Menu& menu, void (*first_item)(Program&), const std::string& not_here) {
   for (;;) {
-    SetMenu(p, menu);
+    SetMenuWindow(p, menu.title, menu.items, menu.top, menu.left, menu.style);
     const int16_t choice = Choose(p);
     if (choice == 0) break;
     if (choice == 1)
