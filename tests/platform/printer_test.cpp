@@ -75,7 +75,9 @@ TEST_F(HostPrinterTest, AFailingDeviceOrCommandIsAnError) {
 }
 
 TEST_F(HostPrinterTest, ACommandThatStopsReadingIsABrokenPipeNotADeadProgram) {
-  env.set("SHOP_PRINTER", "|true");
+  // head stops reading after 100 bytes: a megabyte breaks the pipe, a short
+  // job does not (head is still waiting for more when the job ends).
+  env.set("SHOP_PRINTER", "|head -c 100 >/dev/null");
   HostPrinter printer(env);
   ASSERT_TRUE(printer.open().ok());
   std::string megabyte(1 << 20, 'x');
