@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds, and starts the suite on a demo shop.
+# Sets up, builds, makes a demo shop (once) and starts the suite's menu
+# program E$KOR on it in this terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-echo "Built: $(ls build/bin | tr '\n' ' ')"
+shop="$root/demo-shop"
+if [ ! -f "$shop/Kr1.Mas" ]; then
+  mkdir -p "$shop"
+  build/bin/shopdata demo "$shop"
+fi
+cd "$shop"
+export SHOP_DRIVE_C="$shop"
+export SHOP_PRINTER="${SHOP_PRINTER:-$shop/LPT1.PRN}"
+export PATH="$root/build/bin:$PATH"
+exec "$root/build/bin/E\$KOR"
