@@ -1,16 +1,14 @@
 // The demo shop's menu program: lists the four programs and starts the chosen
 // one in its place, looked up beside this executable, then on PATH. Esc or
 // 0 ends it. Reads KR3.MAS from the current directory.
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/exit.h"
 #include "frame/program.h"
+#include "frame/run_program.h"
 #include "frame/startup.h"
 #include "platform/chain.h"
-#include "platform/terminal.h"
 #include "ui/key_tables.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -78,36 +76,4 @@ void RunMenu(Program& p) {
 
 }  // namespace
 
-int main() {
-  platform::ProcessEnvironment env;
-  platform::HostFileSystem files(env);
-  std::unique_ptr<platform::SystemClock> clock;
-  try {
-    clock = std::make_unique<platform::SystemClock>(env);
-  } catch (const platform::ClockSettingError& error) {
-    std::fprintf(stderr, "%s: %s\n", kSelf, error.what());
-    return 1;
-  }
-  std::unique_ptr<platform::Console> console;
-  if (auto status = platform::OpenConsole(env, console); !status.ok()) {
-    std::fprintf(stderr, "%s: %s\n", kSelf, status.message().c_str());
-    return 1;
-  }
-  platform::ProcessChain chain(env, [&] { console->restoreTerminal(); });
-  Program p;
-  p.os.env = &env;
-  p.os.files = &files;
-  p.os.clock = clock.get();
-  p.os.console = console.get();
-  p.os.chain = &chain;
-  int code = 0;
-  try {
-    RunMenu(p);
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  } catch (const platform::KeyboardGone&) {
-    code = 1;
-  }
-  console.reset();
-  return code;
-}
+int main() { return frame::RunProgram({kSelf, true}, RunMenu); }

@@ -1,14 +1,12 @@
 // The demo menu: the screen library on the real terminal. A title bar, a main
 // menu like the physical inventory one, a second-level menu, a field entry
 // screen, and Esc back out. Loads KR3.MAS from the current directory.
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/program.h"
+#include "frame/run_program.h"
 #include "frame/shop_state.h"
-#include "platform/terminal.h"
 #include "ui/field_entry.h"
 #include "ui/key_tables.h"
 #include "ui/menu.h"
@@ -99,48 +97,16 @@ std::string ShortDate(const std::string& dos_date) {
   return dos_date.substr(0, 2) + "/" + dos_date.substr(3, 2) + "/" + dos_date.substr(8, 2);
 }
 
-// The plain-text rows of the last screen, for the shell once the terminal is back.
-void PrintScreenText(const platform::VideoMemory& video) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    std::string text;
-    for (char c : video.rowText(row)) text += static_cast<unsigned char>(c) >= 32 && c < 127 ? c : ' ';
-    const auto end = text.find_last_not_of(' ');
-    if (end != std::string::npos) std::fprintf(stderr, "%s\n", text.substr(0, end + 1).c_str());
-  }
-}
-
 }  // namespace
 
 int main() {
-  platform::ProcessEnvironment env;
-  platform::HostFileSystem files(env);
-  platform::SystemClock clock(env);
-  std::unique_ptr<platform::Console> console;
-  if (auto status = platform::OpenConsole(env, console); !status.ok()) {
-    std::fprintf(stderr, "%s: %s\n", kTitle, status.message().c_str());
-    return 1;
-  }
-  Program p;
-  p.os.env = &env;
-  p.os.files = &files;
-  p.os.clock = &clock;
-  p.os.console = console.get();
-  p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
-  p.shop.ShopConfig[frame::kStationNumber] = " 1";
-  int code = 0;
-  try {
+  return frame::RunProgram({kTitle, true}, [](Program& p) {
+    p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
+    p.shop.ShopConfig[frame::kStationNumber] = " 1";
     LoadKeyTables(p, "KR3.MAS", 19);
     ClearToEnd(p, 1, 1);
     const std::string name = p.shop.ShopConfig[frame::kShopName];
-    DrawTitleBar(p, kTitle, name, ShortDate(clock.dosDate()));
+    DrawTitleBar(p, kTitle, name, ShortDate(p.os.clock->dosDate()));
     RunMainMenu(p);
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  } catch (const platform::KeyboardGone&) {
-    code = 1;
-  }
-  const platform::VideoMemory last = console->video();
-  console.reset();
-  if (code != 0) PrintScreenText(last);
-  return code;
+  });
 }

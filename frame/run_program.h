@@ -1,0 +1,23 @@
+#pragma once
+// The outer frame of every program on the real machine: open the devices,
+// run the program, and end it the same way whatever ended it.
+#include <functional>
+#include <string>
+
+#include "frame/program.h"
+
+namespace shop::frame {
+
+struct RunOptions {
+  std::string name;           // for messages on the shell, e.g. "physcnt"
+  bool with_terminal = true;  // false for command-line tools
+};
+
+// Opens the host machine, runs body on a fresh Program, and returns the exit
+// code: ProgramExit's code, 1 when the terminal went away or a device could
+// not be opened. The terminal is restored before this returns; after a
+// non-zero exit the last screen is written to standard error, so a fatal
+// message is still there to read.
+int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body);
+
+}  // namespace shop::frame
