@@ -100,7 +100,7 @@ void NewCustomer(Program& p) {
   p.records.CustomerRecord = c;
 }
 
-bool WriteCustomer(Program& p, int16_t n) {
+platform::Status WriteCustomer(Program& p, int16_t n) {
   const int16_t file = p.records.CustomerFileNumber;
   return WriteLockedRecord(p, file, kCustomerLockRecord, n, kCustomerRecordSize,
                            [&](std::span<uint8_t> bytes) { EncodeCustomer(bytes, p.records.CustomerRecord); });

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "frame/program.h"
+#include "platform/status.h"
 
 namespace shop::frame {
 
@@ -49,8 +50,10 @@ bool ReadCustomer(Program& p, int16_t n);
 void NewCustomer(Program& p);
 
 // Writes CustomerRecord as record n under the customer file's lock (record
-// 0 of the file, whatever n is). False when it could not be written.
-bool WriteCustomer(Program& p, int16_t n);
+// 0 of the file, whatever n is). An error, and nothing written, when the
+// lock is not granted; an error too when the record cannot be written or the
+// lock released.
+platform::Status WriteCustomer(Program& p, int16_t n);
 
 // The index keys of CustomerRecord as the customer index holds them, joined
 // by "\": customer_code and last_name, upper case, blank-padded or cut to 10.

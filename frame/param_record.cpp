@@ -53,16 +53,15 @@ bool ReadParam(Program& p, int16_t file, int16_t n) {
   return true;
 }
 
-bool WriteParam(Program& p, int16_t file, int16_t n) {
-  storage::RandomFile* f = storage::RandomFileAt(p, file);
-  if (f == nullptr || n < 1) return false;
-  platform::TextRecordFile records(*f->file, static_cast<size_t>(f->record_length));
+platform::Status WriteParam(Program& p, int16_t file, int16_t n) {
   platform::SeqTextWriter items;
   EncodeParam(items, p.records.ParamRecord);
-  LockRecordForWrite(p, file, n);
-  const bool written = records.write(n, items).ok();
-  ReleaseRecordLock(p, file, n);
-  return written;
+  return WriteUnderRecordLock(p, file, n, n, [&]() {
+    storage::RandomFile* f = storage::RandomFileAt(p, file);
+    platform::TextRecordFile records(*f->file, static_cast<size_t>(f->record_length));
+    const platform::Status written = records.write(n, items);
+    return written.ok() ? written : RecordWriteError(p, file, n, written.message());
+  });
 }
 
 void LoadDepartmentNames(Program& p, int16_t file) {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "frame/program.h"
+#include "platform/status.h"
 
 namespace shop::frame {
 
@@ -31,9 +32,10 @@ inline constexpr int16_t kDepartmentCount = 10;
 // emptied, when the file is not open or n is below 1.
 bool ReadParam(Program& p, int16_t file, int16_t n);
 
-// Writes ParamRecord as record n's 20 items, under the record's lock. False
-// when the file is not open or the items do not fit the record.
-bool WriteParam(Program& p, int16_t file, int16_t n);
+// Writes ParamRecord as record n's 20 items, under the record's lock. An
+// error, and nothing written, when the file is not open, the lock is not
+// granted or the items do not fit the record.
+platform::Status WriteParam(Program& p, int16_t file, int16_t n);
 
 // DepartmentNames entries 1 to 10 from records 1 to 10 of random file `file`.
 void LoadDepartmentNames(Program& p, int16_t file);

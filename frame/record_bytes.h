@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/program.h"
+#include "platform/status.h"
 #include "values/decimal.h"
 
 namespace shop::frame {
@@ -97,29 +98,51 @@ bool ReadDecodedRecord(Program& p, int16_t n, int32_t r, size_t size, Decode dec
   return true;
 }
 
-// Writes record r of data file n under the logical-record lock of
-// lock_record: log and wait for the lock, read the stored record, let fill
-// put the fields into it (bytes outside the fields keep what the file held),
-// write it back, clear the lock. False when it could not be read or written.
-template <class Fill>
-bool WriteLockedRecord(Program& p, int16_t n, int16_t lock_record, int32_t r, size_t size, Fill fill);
+// Runs write, which writes record r of data file n, under the
+// logical-record lock of record lock_record of that file: logs the name and
+// waits for the lock, runs write, clears the lock. A lock the server does not
+// grant (a failed or lost lock call) is an error naming the record and the
+// server's reason; write then does not run and the name is cleared from the
+// log. A lock that cannot be released after the write is an error too.
+// Nothing is locked when file n is not open or r is not a record number.
+template <class Write>
+platform::Status WriteUnderRecordLock(Program& p, int16_t n, int32_t r, int16_t lock_record, Write write);
 
-// Logs the record name and waits for the lock; the status is not acted on.
-void LockRecordForWrite(Program& p, int16_t n, int16_t lock_record);
-void ReleaseRecordLock(Program& p, int16_t n, int16_t lock_record);
-bool WriteRecordBytes(Program& p, int16_t n, int32_t r, const RecordBytes& bytes);
+// An error when data file n is not open or r is not a record number.
+platform::Status CheckRecordWritable(Program& p, int16_t n, int32_t r);
+platform::Status LockRecordForWrite(Program& p, int16_t n, int32_t r, int16_t lock_record);
+platform::Status ReleaseRecordLock(Program& p, int16_t n, int32_t r, int16_t lock_record);
+
+// Writes record r of data file n under the lock of lock_record: reads the
+// stored record (at least size bytes), lets fill put the fields into it
+// (bytes outside the fields keep what the file held) and writes it back.
+template <class Fill>
+platform::Status WriteLockedRecord(Program& p, int16_t n, int16_t lock_record, int32_t r, size_t size, Fill fill);
+
+// The bytes of record r of data file n, cut or zero-padded to the file's
+// record length.
+platform::Status WriteRecordBytes(Program& p, int16_t n, int32_t r, const RecordBytes& bytes);
+// "cannot write record <r> of <file>: <why>"
+platform::Status RecordWriteError(Program& p, int16_t n, int32_t r, const std::string& why);
+
+template <class Write>
+platform::Status WriteUnderRecordLock(Program& p, int16_t n, int32_t r, int16_t lock_record, Write write) {
+  if (platform::Status writable = CheckRecordWritable(p, n, r); !writable.ok()) return writable;
+  if (platform::Status locked = LockRecordForWrite(p, n, r, lock_record); !locked.ok()) return locked;
+  const platform::Status written = write();
+  const platform::Status released = ReleaseRecordLock(p, n, r, lock_record);
+  if (written.ok() || released.ok()) return written.ok() ? released : written;
+  return platform::Status::Error(written.message() + "; " + released.message());
+}
 
 template <class Fill>
-bool WriteLockedRecord(Program& p, int16_t n, int16_t lock_record, int32_t r, size_t size, Fill fill) {
-  LockRecordForWrite(p, n, lock_record);
-  RecordBytes bytes;
-  bool done = ReadRecordBytes(p, n, r, size, bytes);
-  if (done) {
+platform::Status WriteLockedRecord(Program& p, int16_t n, int16_t lock_record, int32_t r, size_t size, Fill fill) {
+  return WriteUnderRecordLock(p, n, r, lock_record, [&]() {
+    RecordBytes bytes;
+    if (!ReadRecordBytes(p, n, r, size, bytes)) return RecordWriteError(p, n, r, "the stored record cannot be read");
     fill(std::span<uint8_t>(bytes));
-    done = WriteRecordBytes(p, n, r, bytes);
-  }
-  ReleaseRecordLock(p, n, lock_record);
-  return done;
+    return WriteRecordBytes(p, n, r, bytes);
+  });
 }
 
 }  // namespace shop::frame

@@ -98,7 +98,7 @@ bool ReadTicket(Program& p, int16_t n) {
   return false;
 }
 
-bool WriteTicket(Program& p, int16_t n) {
+platform::Status WriteTicket(Program& p, int16_t n) {
   const int16_t file = p.records.TicketFileNumber;
   return WriteLockedRecord(p, file, n, n, kTicketRecordSize,
                            [&](std::span<uint8_t> bytes) { EncodeTicket(bytes, p.records.TicketRecord); });

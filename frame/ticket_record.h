@@ -23,6 +23,7 @@
 #include <string>
 
 #include "frame/program.h"
+#include "platform/status.h"
 
 namespace shop::frame {
 
@@ -40,8 +41,10 @@ bool ReadTicket(Program& p, int16_t n);
 
 // Writes TicketRecord as record n under the record's lock: ticket_number
 // right-justified, location right-justified when it is a number above 0, the
-// other texts left-justified. False when the record could not be written.
-bool WriteTicket(Program& p, int16_t n);
+// other texts left-justified. An error, and nothing written, when the lock
+// is not granted (the message names the server's reason); an error too when
+// the record cannot be written or its lock released.
+platform::Status WriteTicket(Program& p, int16_t n);
 
 // TicketKeys = the keys mode selects: 0 keys 1, 2 and 3 joined by "\", 1 to 3
 // that key alone (any other mode: empty). Key 1: prefix + ticket + suffix;

@@ -68,7 +68,7 @@ CustomerRecordVars EveryFieldSet() {
 
 TEST_F(CustomerTest, EveryFieldSurvivesAWriteAndARead) {
   c() = EveryFieldSet();
-  ASSERT_TRUE(WriteCustomer(p, 2));
+  ASSERT_TRUE(WriteCustomer(p, 2).ok());
   NewCustomer(p);
   ASSERT_TRUE(ReadCustomer(p, 2));
   // first_name is written left-justified, so its leading blanks go.
@@ -79,7 +79,7 @@ TEST_F(CustomerTest, EveryFieldSurvivesAWriteAndARead) {
 
 TEST_F(CustomerTest, FieldsLieAtTheirOffsets) {
   c() = EveryFieldSet();
-  ASSERT_TRUE(WriteCustomer(p, 1));
+  ASSERT_TRUE(WriteCustomer(p, 1).ok());
   EXPECT_EQ(storedText(1, 0, 11), "O5551234   ");
   EXPECT_EQ(storedText(1, 133, 21), "A 123405 7NWP 122 099");
   EXPECT_EQ(storedText(1, 175, 7), "123195N");
@@ -90,7 +90,7 @@ TEST_F(CustomerTest, FieldsLieAtTheirOffsets) {
 TEST_F(CustomerTest, FillerKeepsWhatTheFileHeld) {
   storeText(1, 242, "FILLER");
   c() = EveryFieldSet();
-  ASSERT_TRUE(WriteCustomer(p, 1));
+  ASSERT_TRUE(WriteCustomer(p, 1).ok());
   EXPECT_EQ(storedText(1, 242, 6), "FILLER");
 }
 
@@ -107,7 +107,7 @@ TEST_F(CustomerTest, ReadingTrimsTheCodesAndWritingRightJustifiesThem) {
   EXPECT_EQ(c().customer_type, "A");
   EXPECT_EQ(c().cust_code_135, "1");
   EXPECT_EQ(c().cust_text_154, " as stored     ");
-  ASSERT_TRUE(WriteCustomer(p, 1));
+  ASSERT_TRUE(WriteCustomer(p, 1).ok());
   EXPECT_EQ(storedText(1, 133, 4), "A  1");
   EXPECT_EQ(storedText(1, 0, 11), " SMITH  JO ");
 }
@@ -151,7 +151,7 @@ TEST_F(CustomerTest, EveryWriteTakesTheFileLockOfRecordZero) {
     ++waits;
     ASSERT_TRUE(other_station.unlock(name).ok());
   });
-  ASSERT_TRUE(WriteCustomer(p, 5));
+  ASSERT_TRUE(WriteCustomer(p, 5).ok());
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(server.holder(name), 0);
   EXPECT_TRUE(p.net.logged_records.empty());

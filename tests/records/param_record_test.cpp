@@ -28,7 +28,7 @@ TEST_F(ParamTest, EveryItemSurvivesAWriteAndARead) {
   r().param_text_19 = "nineteen";
   r().param_number_20 = NumericValue("12345678.9");
   const ParamRecordVars written = r();
-  ASSERT_TRUE(WriteParam(p, kParamFile, 2));
+  ASSERT_TRUE(WriteParam(p, kParamFile, 2).ok());
   r() = {};
   ASSERT_TRUE(ReadParam(p, kParamFile, 2));
   EXPECT_EQ(r(), written);
@@ -37,7 +37,7 @@ TEST_F(ParamTest, EveryItemSurvivesAWriteAndARead) {
 
 TEST_F(ParamTest, ItemsThatDoNotFitTheRecordAreNotWritten) {
   r().param_text_1 = std::string(300, 'x');
-  EXPECT_FALSE(WriteParam(p, kParamFile, 1));
+  EXPECT_FALSE(WriteParam(p, kParamFile, 1).ok());
   EXPECT_TRUE(bytes("PARAMS.DAT").empty());
   EXPECT_TRUE(p.net.logged_records.empty());
 }
@@ -63,7 +63,7 @@ TEST_P(DepartmentNameTest, CodeDShowsRecordDPlusOne) {
   for (int16_t n = 1; n <= kDepartmentCount; ++n) {
     r() = {};
     r().department_name = "Dept" + std::to_string(n);
-    ASSERT_TRUE(WriteParam(p, kParamFile, n));
+    ASSERT_TRUE(WriteParam(p, kParamFile, n).ok());
   }
   LoadDepartmentNames(p, kParamFile);
   EXPECT_EQ(DepartmentName(p, GetParam().code), GetParam().name);

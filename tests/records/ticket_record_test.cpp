@@ -55,7 +55,7 @@ TicketRecordVars EveryFieldSet() {
 
 TEST_F(TicketTest, EveryFieldSurvivesAWriteAndARead) {
   p.records.TicketRecord = EveryFieldSet();
-  ASSERT_TRUE(WriteTicket(p, 3));
+  ASSERT_TRUE(WriteTicket(p, 3).ok());
   ClearTicket(p);
   ASSERT_TRUE(ReadTicket(p, 3));
   // location "   A12" is not a number: it is stored, and read back, left-justified.
@@ -66,7 +66,7 @@ TEST_F(TicketTest, EveryFieldSurvivesAWriteAndARead) {
 
 TEST_F(TicketTest, FieldsLieAtTheirOffsets) {
   p.records.TicketRecord = EveryFieldSet();
-  ASSERT_TRUE(WriteTicket(p, 1));
+  ASSERT_TRUE(WriteTicket(p, 1).ok());
   const auto& d = bytes("TICKETS.DAT");
   ASSERT_EQ(d.size(), kTicketRecordSize);
   EXPECT_EQ(std::string(d.begin() + 2, d.begin() + 12), "SMITHJ JOH");
@@ -133,7 +133,7 @@ class WriteJustifyTest : public TicketTest, public ::testing::WithParamInterface
 TEST_P(WriteJustifyTest, LocationAndTicketAreJustifiedOnWriting) {
   p.records.TicketRecord.location = GetParam().location;
   p.records.TicketRecord.ticket_number = GetParam().ticket;
-  ASSERT_TRUE(WriteTicket(p, 1));
+  ASSERT_TRUE(WriteTicket(p, 1).ok());
   const auto& d = bytes("TICKETS.DAT");
   EXPECT_EQ(std::string(d.begin() + 66, d.begin() + 72), GetParam().stored_location);
   EXPECT_EQ(std::string(d.begin() + 12, d.begin() + 18), GetParam().stored_ticket);
@@ -179,7 +179,7 @@ TEST_F(TicketTest, WriteWaitsForTheRecordLockAndReleasesIt) {
     ASSERT_TRUE(other_station.unlock(name).ok());
   });
   p.records.TicketRecord.ticket_number = "42";
-  ASSERT_TRUE(WriteTicket(p, 3));
+  ASSERT_TRUE(WriteTicket(p, 3).ok());
   EXPECT_TRUE(waited);
   EXPECT_EQ(bytes("TICKETS.DAT").size(), 3 * kTicketRecordSize);
   EXPECT_EQ(server.holder(name), 0);

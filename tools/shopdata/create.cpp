@@ -73,6 +73,10 @@ void Fail(const std::string& what, const platform::Status& status) {
   throw ToolError{what + ": " + status.message()};
 }
 
+void Require(const platform::Status& status) {
+  if (!status.ok()) throw ToolError{status.message()};
+}
+
 void WriteWholeFile(ShopTool& tool, const std::string& name, const SeqTextWriter& text) {
   std::unique_ptr<platform::File> file;
   platform::Status s = tool.files().open(name, platform::OpenMode::Truncate, &file);
@@ -171,7 +175,7 @@ void WriteParameters(ShopTool& tool) {
   for (int16_t n = 1; n <= frame::kDepartmentCount; ++n) {
     p.records.ParamRecord = frame::ParamRecordVars{};
     p.records.ParamRecord.department_name = kDepartmentNames[static_cast<size_t>(n - 1)];
-    if (!frame::WriteParam(p, kParamFileNumber, n)) throw ToolError{"cannot write C:PARAMS.DAT"};
+    Require(frame::WriteParam(p, kParamFileNumber, n));
   }
   storage::CloseRandomFile(p, kParamFileNumber);
 }
@@ -248,7 +252,7 @@ class DemoMaker {
   std::string dateBefore(int age) const;
   Decimal cents(int low, int high) { return Decimal::FromParts(false, static_cast<uint64_t>(pick(low, high)), -2); }
   Customer newCustomer();
-  void insert(int16_t file, const std::string& keys, const std::function<bool(int16_t)>& write);
+  void insert(int16_t file, const std::string& keys, const std::function<platform::Status(int16_t)>& write);
   void ticketAged(int age);
   int age();
 
@@ -289,10 +293,10 @@ DemoMaker::Customer DemoMaker::newCustomer() {
   return c;
 }
 
-void DemoMaker::insert(int16_t file, const std::string& keys, const std::function<bool(int16_t)>& write) {
+void DemoMaker::insert(int16_t file, const std::string& keys, const std::function<platform::Status(int16_t)>& write) {
   const std::string error = tool_.guarded([&] { storage::IndexKeyCommand(p_, "I", file, keys); });
   if (!error.empty()) throw ToolError{"cannot insert " + keys + ": " + error};
-  if (!write(p_.index.IndexRecordNumber)) throw ToolError{"cannot write record " + std::to_string(p_.index.IndexRecordNumber)};
+  Require(write(p_.index.IndexRecordNumber));
 }
 
 void DemoMaker::makeCustomers(int count) {
@@ -361,12 +365,12 @@ void DemoMaker::makeTickets(int count) {
 void DemoMaker::deleteSome() {
   const int16_t tickets = p_.records.TicketFileNumber;
   for (int16_t r = 25; r < next_ticket_ - 1000; r = static_cast<int16_t>(r + 25)) {
-    frame::ReadTicket(p_, r);
+    if (!frame::ReadTicket(p_, r)) throw ToolError{"cannot read ticket record " + std::to_string(r)};
     p_.index.IndexRecordNumber = r;
     const std::string error = tool_.guarded([&] { storage::IndexKeyCommand(p_, "D", tickets, frame::TicketIndexKeys(p_)); });
     if (!error.empty()) throw ToolError{"cannot delete ticket record " + std::to_string(r) + ": " + error};
     p_.records.TicketRecord.record_status = 0;
-    frame::WriteTicket(p_, r);
+    Require(frame::WriteTicket(p_, r));
   }
 }
 

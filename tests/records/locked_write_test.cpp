@@ -1,0 +1,121 @@
+// The record writers and the file server's failures: a lock that is not
+// granted stops the write; a lock that cannot be released is reported.
+#include <functional>
+
+#include "frame/customer_record.h"
+#include "frame/param_record.h"
+#include "frame/ticket_record.h"
+#include "storage/keyed_access.h"
+#include "tests/records/records_test_support.h"
+
+namespace shop::frame {
+namespace {
+
+constexpr int16_t kParamFile = 5;
+
+struct Writer {
+  const char* label;
+  std::function<platform::Status(Program&)> write;
+  std::string data_file;
+  std::string lock_name;
+  std::string record_text;  // how the error names the record written
+};
+
+const Writer kTicket{"ticket", [](Program& p) { return WriteTicket(p, 3); }, "TICKETS.DAT", "CTICKETS DAT0300",
+                     "record 3 of C:TICKETS.DAT"};
+const Writer kCustomer{"customer", [](Program& p) { return WriteCustomer(p, 5); }, "CUSTOMER.DAT",
+                       "CCUSTOMERDAT0000", "record 5 of C:CUSTOMER.DAT"};
+const Writer kParam{"param", [](Program& p) { return WriteParam(p, kParamFile, 2); }, "PARAMS.DAT",
+                    "CPARAMS  DAT0200", "record 2 of C:PARAMS.DAT"};
+
+enum class Fault { OnLock, OnRelease };
+
+struct FaultCase {
+  Writer writer;
+  Fault fault;
+};
+
+// The ticket, customer and parameter files open.
+class WritersTest : public testing::RecordsTest {
+ protected:
+  WritersTest() {
+    OpenTicketFile(p);
+    OpenCustomerFile(p);
+    EXPECT_TRUE(storage::OpenRandomFile(p, kParamFile, "C:PARAMS.DAT", 256));
+    p.records.ParamRecord.department_name = "Shirts";
+  }
+};
+
+class LockedWriteTest : public WritersTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  // The next lock call fails; for OnRelease the lock is first held by the
+  // other station, which lets go while this one waits, so that the failing
+  // call is the release after the write.
+  void injectFault(const FaultCase& c) {
+    const platform::Status error = platform::Status::Error("SHOP.LCK: lock lost", 5);
+    if (c.fault == Fault::OnLock) {
+      server.failNextCall(error);
+      return;
+    }
+    bool granted = false;
+    ASSERT_TRUE(other_station.lockSet({c.writer.lock_name}, false, &granted).ok());
+    server.onWait([this, c, error] {
+      ASSERT_TRUE(other_station.unlock(c.writer.lock_name).ok());
+      server.failNextCall(error);
+    });
+  }
+};
+
+TEST_P(LockedWriteTest, AFailingLockCallIsReportedWithTheServersReason) {
+  const FaultCase& c = GetParam();
+  injectFault(c);
+  const platform::Status s = c.writer.write(p);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find(c.writer.record_text), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("(SHOP.LCK: lock lost)"), std::string::npos) << s.message();
+  EXPECT_TRUE(p.net.logged_records.empty());
+  if (c.fault == Fault::OnLock) {
+    EXPECT_NE(s.message().find("was not granted"), std::string::npos) << s.message();
+    EXPECT_TRUE(bytes(c.writer.data_file).empty()) << "written without its lock";
+    EXPECT_EQ(server.holder(c.writer.lock_name), 0);
+  } else {
+    EXPECT_NE(s.message().find("was written, but the lock on record"), std::string::npos) << s.message();
+    EXPECT_FALSE(bytes(c.writer.data_file).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LockedWriteTest,
+                         ::testing::Values(FaultCase{kTicket, Fault::OnLock}, FaultCase{kCustomer, Fault::OnLock},
+                                           FaultCase{kParam, Fault::OnLock}, FaultCase{kTicket, Fault::OnRelease},
+                                           FaultCase{kCustomer, Fault::OnRelease},
+                                           FaultCase{kParam, Fault::OnRelease}),
+                         [](const auto& info) {
+                           return std::string(info.param.writer.label) +
+                                  (info.param.fault == Fault::OnLock ? "_lock" : "_release");
+                         });
+
+struct RefusedCase {
+  std::function<platform::Status(Program&)> write;
+  std::string shows;
+};
+
+TEST_F(WritersTest, NoRecordNumberOrNoOpenFileIsRefusedBeforeAnyLock) {
+  storage::CloseRandomFile(p, kParamFile);
+  const std::vector<RefusedCase> cases = {
+      {[](Program& q) { return WriteTicket(q, 0); }, "cannot write record 0 of C:TICKETS.DAT: not a record number"},
+      {[](Program& q) { return WriteCustomer(q, -4); }, "record -4 of C:CUSTOMER.DAT: not a record number"},
+      {[](Program& q) { return WriteParam(q, kParamFile, 1); }, "record 1 of file 5: the file is not open"},
+  };
+  for (const RefusedCase& c : cases) {
+    server.failNextCall(platform::Status::Error("no lock call expected"));
+    const platform::Status s = c.write(p);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(c.shows), std::string::npos) << s.message();
+    EXPECT_TRUE(p.net.logged_records.empty());
+    bool granted = false;
+    EXPECT_FALSE(station.lockSet({"probe"}, false, &granted).ok()) << "a lock call was made";
+  }
+}
+
+}  // namespace
+}  // namespace shop::frame
