@@ -238,6 +238,19 @@ Status HostFileSystem::rename(const std::string& from, const std::string& to) {
   return Status::Ok();
 }
 
+Status HostFileSystem::makeDirectory(char drive) {
+  const std::string dir = driveDirectory(drive);
+  for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return Status::FromErrno("cannot make directory", part, errno);
+    if (end == std::string::npos) break;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return Status::FromErrno("cannot make directory", dir, errno);
+  if (!S_ISDIR(st.st_mode)) return Status::FromErrno("cannot make directory", dir, ENOTDIR);
+  return Status::Ok();
+}
+
 std::optional<std::string> MemoryFileSystem::key(const std::string& dos_name) const {
   auto parsed = ParseDosName(dos_name, current_drive_);
   if (!parsed) return std::nullopt;

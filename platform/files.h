@@ -64,6 +64,10 @@ class FileSystem {
   virtual Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) = 0;
   virtual Status remove(const std::string& dos_name) = 0;
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Makes the directory that a drive letter stands for, with its missing
+  // parents; done when it exists. An error when it cannot be made (a file in
+  // the way, no permission).
+  virtual Status makeDirectory(char drive) = 0;
   // The current DOS drive letter, upper case.
   virtual char currentDrive() const = 0;
 };
@@ -76,6 +80,7 @@ class HostFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  Status makeDirectory(char drive) override;
   char currentDrive() const override { return current_drive_; }
 
   // The host directory of a drive letter.
@@ -96,6 +101,8 @@ class MemoryFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  // Every drive of memory exists.
+  Status makeDirectory(char) override { return Status::Ok(); }
   char currentDrive() const override { return current_drive_; }
   void setCurrentDrive(char drive) { current_drive_ = drive; }
 
