@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CliCase{"--help", 0, "Usage: shopdata COMMAND DIR"}, CliCase{"--version", 0, "shopdata 1."},
                       CliCase{"", 2, "no command given"}, CliCase{"frobnicate /tmp", 2, "unknown command"},
                       CliCase{"demo /tmp --tickets x", 2, "bad option --tickets x"},
-                      CliCase{"new /nonexistent/shop", 1, "cannot write"},
+                      CliCase{"new /dev/null/shop", 1, "cannot make directory /dev/null/shop: Not a directory"},
+                      CliCase{"demo /dev/null", 1, "cannot make directory /dev/null: Not a directory"},
                       CliCase{"check /nonexistent/shop", 1, "Kr1.Mas"}));
 
 struct ShopCase {
@@ -84,15 +85,18 @@ struct ShopCase {
 
 class SoundShopTest : public ShopDataTest, public ::testing::WithParamInterface<ShopCase> {};
 
-TEST_P(SoundShopTest, ANewShopChecksSoundAndDumpsItsRecords) {
+// The shop goes into a directory that does not exist yet, nor its parent.
+TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) {
   const ShopCase& c = GetParam();
-  ASSERT_EQ(run(c.command + " " + shop() + " " + c.options).exit_code, 0);
-  const RunResult check = run("check " + shop());
+  const std::string made = (dir / "made" / "shop").string();
+  const RunResult created = run(c.command + " " + made + " " + c.options);
+  ASSERT_EQ(created.exit_code, 0) << created.out;
+  const RunResult check = run("check " + made);
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_NE(check.out.find("C:TICKETS.IDX: " + std::to_string(c.tickets) + " records, sound"), std::string::npos)
       << check.out;
-  EXPECT_EQ(lineCount(run("dump " + shop() + " customers", true).out), 1 + c.customers);
-  EXPECT_EQ(lineCount(run("dump " + shop() + " tickets", true).out), 1 + c.tickets);
+  EXPECT_EQ(lineCount(run("dump " + made + " customers", true).out), 1 + c.customers);
+  EXPECT_EQ(lineCount(run("dump " + made + " tickets", true).out), 1 + c.tickets);
 }
 
 // Every 25th ticket of the demo is deleted: 60 tickets leave 58.

@@ -194,7 +194,10 @@ void CreateIndexes(ShopTool& tool) {
   }
 }
 
+// The shop's directory, made when missing; refused when it holds a shop.
 void RequireNewShop(ShopTool& tool) {
+  const platform::Status made = tool.files().makeDirectory(tool.files().currentDrive());
+  if (!made.ok()) throw ToolError{made.message()};
   if (tool.files().exists(frame::kFileDirectoryFile)) {
     throw ToolError{tool.dir() + " already holds a shop (" + frame::kFileDirectoryFile + ")"};
   }

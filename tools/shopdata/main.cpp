@@ -17,7 +17,9 @@ constexpr const char* kVersion = "shopdata 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: shopdata COMMAND DIR [OPTIONS]\n"
-    "Create, check and dump the data of a shop directory (DIR must exist).\n"
+    "Create, check and dump the data of a shop directory. new and demo make\n"
+    "DIR (and its parents) when it does not exist, and refuse a DIR that\n"
+    "already holds a shop.\n"
     "\n"
     "Commands:\n"
     "  new DIR [--stations N]      an empty shop: set-up files, parameters,\n"

@@ -54,7 +54,9 @@ struct ShopOptions {
 };
 
 // Writes an empty shop: set-up files, parameter file, operator list, empty
-// data files and their indexes. Refuses a directory that holds Kr1.Mas.
+// data files and their indexes. Makes the directory of drive C (the shop
+// directory unless SHOP_DRIVE_C says otherwise) with its parents when it is
+// missing; refuses a directory that holds Kr1.Mas.
 void CreateShop(ShopTool& tool, const ShopOptions& options);
 // CreateShop, then demo customers and tickets.
 void CreateDemoShop(ShopTool& tool, const ShopOptions& options);
