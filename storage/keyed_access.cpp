@@ -23,9 +23,9 @@ std::string UpperCase(std::string text) {
 // The fields joined by the separator.
 std::string CommandText(const std::vector<std::string>& fields) {
   std::string text;
-  for (const std::string& field : fields) {
-    if (!text.empty()) text += kSeparator;
-    text += field;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += kSeparator;
+    text += fields[i];
   }
   return text;
 }
@@ -122,6 +122,8 @@ void OpenIndexedFile(Program& p, int16_t n) {
   SendCommand(p, {"Y", "2"});
   SendCommand(p, {"O", p.files.IndexFileName, std::to_string(n)});
   if (OpenRandomFile(p, n, p.files.DataFileName, p.files.RecordLength)) return;
+  // A data file that cannot be opened (or an entry without record length) is
+  // shown like the kit's open failure, and the caller finds it in IndexStatus.
   p.index.IndexStatus = kCannotOpen;
   CheckIndexStatus(p);
 }

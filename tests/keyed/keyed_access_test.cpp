@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Program& p) { IndexEntryCommand(p, "A", 2, "1AB"); }, {"A\\1\\1\\2\\1AB"}, "1"},
         CommandCase{"AdvanceFromRecord", "2", 12,
                     [](Program& p) { IndexEntryCommand(p, "a", 1, "1AB"); }, {"A\\2\\12\\1\\1AB"}, "2"},
+        CommandCase{"EmptyLetterKeepsItsField", "1", 0,
+                    [](Program& p) { IndexKeyCommand(p, "", 2, "K1"); }, {"\\1\\2\\K1"}, "1"},
         CommandCase{"CloseSlot", "1", 0, [](Program& p) { IndexFileCommand(p, "k", 2); }, {"K\\2"}, "1"},
         CommandCase{"FirstOfKeyNumber", "", 0,
                     [](Program& p) { IndexKeyNumberCommand(p, "f", "2", "1"); }, {"F\\2\\1"}, "2"},
