@@ -5,17 +5,14 @@
 // A report is one print job: ReadyPrinter asks the operator and opens the
 // job, PrintText and PrintLine send to it, EndReport closes it (a piped
 // printer prints then). A failing printer is shown on the screen; the report
-// can stop early when p.printer.job_status is not ok.
+// can stop early when p.printer.job_status is not ok. Printer output has no
+// line width (the DOS width of 255): a line of any length goes out unbroken.
 #include <cstdint>
 #include <string>
 
 #include "frame/program.h"
 
 namespace shop::ui {
-
-// Printer lines are 255 columns wide, which means unlimited: a line of any
-// length reaches the printer unbroken.
-inline constexpr int16_t kPrinterLineWidth = 255;
 
 // The printer type in the station codes: the numeric value of their first two
 // characters ("07" is 7, "x7" is 0).
