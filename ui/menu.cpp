@@ -77,10 +77,12 @@ char FirstCharacter(const std::string& text) {
 }
 
 // Makes the first item that begins with the typed character the current one;
-// true on a match.
+// true on a match. Only a lone character (blanks aside) can match: a key name
+// such as "HOME" matches nothing, and neither does a blank entry.
 bool ChooseByFirstCharacter(MenuWindowState& m, const std::string& typed) {
+  const auto first = typed.find_first_not_of(' ');
+  if (first == std::string::npos || typed.find_last_not_of(' ') != first) return false;
   const char wanted = FirstCharacter(typed);
-  if (wanted == 0) return false;
   for (int r = 1; r <= m.item_count; ++r)
     if (FirstCharacter(CellText(m, r)) == wanted) {
       m.cur_row = static_cast<int16_t>(r);

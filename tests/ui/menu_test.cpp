@@ -97,6 +97,16 @@ TEST_F(MenuTest, FirstCharacterChoosesTheUpperItemAndOthersChangeNothing) {
   EXPECT_EQ(itemAttr(2), 0x70);
 }
 
+// A key name the menu does not act on is a whole word, not a first character.
+TEST_F(MenuTest, AnOtherKeyNameChoosesNoItem) {
+  setKeyTables({{{"27", "ESC"}}, {}, {}, {{"071", "HOME"}}, {}, {}, {}, {}, {}, {}});
+  setMainMenu({" 1 first", " 2 second", " H third"});
+  console.typeExtended(71);
+  console.type("2");
+  EXPECT_EQ(choose(), 2);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+}
+
 TEST_F(MenuTest, WithoutAutoSelectAMatchOnlyMovesTheHighlight) {
   setMainMenu();
   p.ui.MenuWindow.auto_select = kFalse;
