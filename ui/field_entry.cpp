@@ -81,7 +81,8 @@ std::string Template(const Field& f) {
 }
 
 // A number typed so far: "-" only first, one "." at most, at most len digits
-// before it and dec after it.
+// before it and dec after it. A field without decimals takes no "." at all:
+// its template has no cell for one, and "12." would show cut to "2.".
 bool NumberShapeHolds(const Field& f, const std::string& text) {
   const auto point = text.find('.');
   if (point != std::string::npos && (!HasPoint(f.kind) || f.dec <= 0 || text.find('.', point + 1) != std::string::npos))

@@ -47,7 +47,7 @@ void SelectBoxStyle(Program& p, int16_t style) {
     n -= 8;
   else if (n > 3)
     n -= 4;
-  n = std::clamp(n, 0, 3);
+  n = std::clamp(n, 0, 3);  // a style outside 0 to 11 never reads past the table
   const auto& codes = kBoxStyles[static_cast<size_t>(n)];
   for (int slot = 1; slot <= kBoxSlots; ++slot)
     SetBoxChar(p, codes[static_cast<size_t>(slot - 1)], static_cast<int16_t>(slot));
