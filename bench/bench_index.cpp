@@ -6,10 +6,15 @@
 // The floor of a mode-2 command is what such a command cannot do without:
 // the network lock taken and let go on the lock file, the map header and one
 // node per tree level read, done bare through the same platform seams.
+//
+// The machine may be shared: the whole run is repeated BENCH_REPEAT times
+// (default 5), each on fresh files, and the table shows the medians of the
+// figures and of the ratios.
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -200,11 +205,47 @@ int TreeHeight(shop::platform::FileSystem& files) {
 struct Row {
   const char* what;
   double kit0 = 0, kit2 = 0, sql_txn = 0, sql_auto = 0, floor = 0;
+  // The ratios m0/txn, m2/auto, m2/floor; 0 where a figure is missing.
+  std::array<double, 3> ratios() const { return {Ratio(kit0, sql_txn), Ratio(kit2, sql_auto), Ratio(kit2, floor)}; }
+  static double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
 };
 
-void PrintRatio(double a, double b) {
-  if (a > 0 && b > 0)
-    std::printf(" %8.2f", a / b);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Row by row, the medians over the repetitions of every figure and ratio.
+struct MedianRow {
+  Row figures;
+  std::array<double, 3> ratios{};
+};
+
+std::vector<MedianRow> Medians(const std::vector<std::vector<Row>>& runs) {
+  std::vector<MedianRow> medians;
+  for (size_t i = 0; i < runs.front().size(); ++i) {
+    auto median_of = [&](auto pick) {
+      std::vector<double> values;
+      for (const std::vector<Row>& run : runs) values.push_back(pick(run[i]));
+      return Median(values);
+    };
+    MedianRow m;
+    m.figures.what = runs.front()[i].what;
+    m.figures.kit0 = median_of([](const Row& r) { return r.kit0; });
+    m.figures.kit2 = median_of([](const Row& r) { return r.kit2; });
+    m.figures.sql_txn = median_of([](const Row& r) { return r.sql_txn; });
+    m.figures.sql_auto = median_of([](const Row& r) { return r.sql_auto; });
+    m.figures.floor = median_of([](const Row& r) { return r.floor; });
+    for (size_t k = 0; k < m.ratios.size(); ++k) m.ratios[k] = median_of([k](const Row& r) { return r.ratios()[k]; });
+    medians.push_back(m);
+  }
+  return medians;
+}
+
+void PrintRatio(double ratio) {
+  if (ratio > 0)
+    std::printf(" %8.2f", ratio);
   else
     std::printf(" %8s", "-");
 }
@@ -216,17 +257,16 @@ void PrintFigure(double micros) {
     std::printf(" %9s", "-");
 }
 
-void Print(const std::vector<Row>& rows) {
-  std::printf("\nmicroseconds per operation (%d records)\n\n", kRecords);
+void Print(const std::vector<MedianRow>& rows, int repetitions) {
+  std::printf("\nmicroseconds per operation (%d records), medians of %d runs\n\n", kRecords, repetitions);
   std::printf("%-22s %9s %9s %9s %9s %9s | %8s %8s %8s\n", "operation", "kit m0", "kit m2", "sql txn", "sql auto",
               "floor", "m0/txn", "m2/auto", "m2/floor");
-  for (const Row& r : rows) {
+  for (const MedianRow& m : rows) {
+    const Row& r = m.figures;
     std::printf("%-22s", r.what);
     for (double figure : {r.kit0, r.kit2, r.sql_txn, r.sql_auto, r.floor}) PrintFigure(figure);
     std::printf(" |");
-    PrintRatio(r.kit0, r.sql_txn);
-    PrintRatio(r.kit2, r.sql_auto);
-    PrintRatio(r.kit2, r.floor);
+    for (double ratio : m.ratios) PrintRatio(ratio);
     std::printf("\n");
   }
   std::printf("\ngoals: m0/txn <= 0.5 for searches and walk steps; m2/auto <= 0.75; m2/floor <= 1.3;\n"
@@ -240,9 +280,15 @@ std::string MakeDirectory() {
   return pattern;
 }
 
-}  // namespace
+int Repetitions() {
+  const char* text = std::getenv("BENCH_REPEAT");
+  const int n = text ? std::atoi(text) : 5;
+  return n > 0 ? n : 1;
+}
 
-int main() {
+// One run of every measurement on fresh files; counts the results that
+// differ between kit and SQLite into mismatches.
+std::vector<Row> RunOnce(int& mismatches) {
   const std::string dir = MakeDirectory();
   std::mt19937 random(1996);
   const std::vector<Ticket> tickets = MakeTickets(random, kRecords, 0);
@@ -268,7 +314,6 @@ int main() {
 
   std::vector<int> probes(kSearches);
   for (int& probe : probes) probe = static_cast<int>(random() % kRecords);
-  int mismatches = 0;
 
   const auto kit_exact = [&] {
     for (int i : probes)
@@ -288,10 +333,17 @@ int main() {
     std::string key;
     for (int i : probes) sql.prefix(tickets[i].customer.substr(0, 8), &key);
   };
+  // The walk builds each command in one reused text, as the SQLite side
+  // binds the key it got back.
+  std::string command;
+  const auto walk_command = [&](const KitResult& r) -> const std::string& {
+    command.assign("A\\2\\").append(std::to_string(r.record)).append("\\1\\").append(r.keyText());
+    return command;
+  };
   const auto kit_walk = [&] {
     KitResult r = kit.must("F\\2\\1");
-    for (int step = 1; step < kRecords; ++step) r = kit.must("A\\2\\" + std::to_string(r.record) + "\\1\\" + r.keyText());
-    kit.must("A\\2\\" + std::to_string(r.record) + "\\1\\" + r.keyText(), shop::storage::kAboveLast);
+    for (int step = 1; step < kRecords; ++step) r = kit.must(walk_command(r));
+    kit.must(walk_command(r), shop::storage::kAboveLast);
   };
   const auto sql_walk = [&] {
     std::string key;
@@ -350,7 +402,17 @@ int main() {
   rows.push_back(single);
 
   std::filesystem::remove_all(dir);
-  Print(rows);
+  return rows;
+}
+
+}  // namespace
+
+int main() {
+  const int repetitions = Repetitions();
+  int mismatches = 0;
+  std::vector<std::vector<Row>> runs;
+  for (int i = 0; i < repetitions; ++i) runs.push_back(RunOnce(mismatches));
+  Print(Medians(runs), repetitions);
   std::printf("\nresults that differ between kit and SQLite: %d\n", mismatches);
   return mismatches == 0 ? 0 : 1;
 }

@@ -15,31 +15,52 @@ namespace {
 
 size_t EntryCompareLength(const format::Header& h) { return h.key_field + 4u; }
 
-// memcmp, eight bytes at a time: entries mostly differ within the first word.
-int CompareBytes(const uint8_t* a, const uint8_t* b, size_t len) {
-  for (; len >= 8; a += 8, b += 8, len -= 8) {
-    uint64_t x = 0;
-    uint64_t y = 0;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x == y) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
-    }
-    return x < y ? -1 : 1;
+// A search target made ready for comparing with many entries: its first len
+// bytes as big-endian words, so that one integer compare settles eight
+// bytes. The last word ends at byte len and may overlap the one before it
+// (the overlap is equal by then). A target shorter than 8 bytes is one word
+// masked to its length; the 8 bytes read stay inside the node, since an
+// entry is 7 bytes or more and a node's entries end before its last byte.
+class EntryProbe {
+ public:
+  EntryProbe(const uint8_t* target, size_t len)
+      : last_(len < 8 ? 0 : static_cast<int>((len - 1) / 8)), last_offset_(len < 8 ? 0 : len - 8),
+        mask_(len < 8 ? ~uint64_t{0} << (64 - 8 * len) : ~uint64_t{0}) {
+    for (int i = 0; i < last_; ++i) word_[i] = Word(target + 8 * i);
+    word_[last_] = Word(target + last_offset_) & mask_;
   }
-  return len ? std::memcmp(a, b, len) : 0;
-}
+
+  // <0, 0 or >0 as the entry's first len bytes sort before, equal or after the target.
+  int compare(const uint8_t* entry) const {
+    for (int i = 0; i < last_; ++i) {
+      uint64_t w = Word(entry + 8 * i);
+      if (w != word_[i]) return w < word_[i] ? -1 : 1;
+    }
+    uint64_t w = Word(entry + last_offset_) & mask_;
+    return w == word_[last_] ? 0 : w < word_[last_] ? -1 : 1;
+  }
+
+ private:
+  static uint64_t Word(const uint8_t* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+  }
+
+  int last_;
+  size_t last_offset_;
+  uint64_t mask_;
+  std::array<uint64_t, (format::kMaxKeyLength + 1 + 4 + 7) / 8> word_{};
+};
 
 // The first entry of the node whose first len bytes are >= target (> when strict).
-int LowerBound(NodeView v, const uint8_t* target, size_t len, bool strict) {
+int LowerBound(NodeView v, const EntryProbe& probe, bool strict) {
   int lo = 0;
   int hi = v.count();
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    int c = CompareBytes(v.entry(mid), target, len);
-    if (strict ? c <= 0 : c < 0)
+    if (probe.compare(v.entry(mid)) < static_cast<int>(strict))
       lo = mid + 1;
     else
       hi = mid;
@@ -104,6 +125,7 @@ int IndexFile::reload() {
   format::Header h = format::DecodeHeader(bytes.data());
   if (!format::HeaderSound(h)) return kReadError;
   header_ = h;
+  releaseBuffers();
   ++epoch_;
   changed();
   return kDone;
@@ -158,8 +180,9 @@ int IndexFile::freeRecord(uint32_t record) {
 }
 
 int IndexFile::flush() {
-  std::sort(dirty_.begin(), dirty_.end());
   hold_writes_ = false;
+  if (dirty_.empty()) return kDone;
+  std::sort(dirty_.begin(), dirty_.end());
   for (uint16_t n : dirty_) {
     Buffer& b = buffer(n);
     b.dirty = false;
@@ -170,9 +193,28 @@ int IndexFile::flush() {
 }
 
 IndexFile::Buffer& IndexFile::buffer(uint16_t n) {
-  if (n >= buffers_.size()) buffers_.resize(n + 1u);
-  if (!buffers_[n]) buffers_[n] = std::make_unique<Buffer>();
-  return *buffers_[n];
+  if (n >= buffers_.size()) buffers_.resize(n + 1u, nullptr);
+  Buffer*& b = buffers_[n];
+  if (b) return *b;
+  if (spare_.empty()) {
+    pool_.push_back(std::make_unique<Buffer>());
+    b = pool_.back().get();
+  } else {
+    b = spare_.back();
+    spare_.pop_back();
+    b->epoch = 0;
+  }
+  buffered_.push_back(n);
+  return *b;
+}
+
+// Only after a flush: no buffer holds a write still to be made.
+void IndexFile::releaseBuffers() {
+  for (uint16_t n : buffered_) {
+    spare_.push_back(buffers_[n]);
+    buffers_[n] = nullptr;
+  }
+  buffered_.clear();
 }
 
 int IndexFile::readNode(uint16_t n, Buffer& b) {
@@ -193,7 +235,7 @@ int IndexFile::load(uint16_t n, NodeView* out) {
     if (!b.dirty) {
       if (int s = readNode(n, b)) return s;
     }
-    if (!format::NodeProblem(b.bytes.data(), n, header_).empty()) return kReadError;
+    if (!format::NodeSound(b.bytes.data(), n, header_)) return kReadError;
     b.epoch = epoch_;
   }
   *out = view(b.bytes.data());
@@ -260,6 +302,7 @@ int IndexFile::releaseNode(NodeView v) {
 // >= target (> when strict). With equal given, stops at an exact hit.
 int IndexFile::descend(const uint8_t* target, size_t len, bool strict, Cursor* path, bool* equal) {
   path->depth = 0;
+  const EntryProbe probe(target, len);
   NodeView v(nullptr, 0);
   uint16_t n = header_.root;
   if (int s = load(n, &v)) return s;
@@ -267,11 +310,11 @@ int IndexFile::descend(const uint8_t* target, size_t len, bool strict, Cursor* p
     if (level > 0) {
       if (int s = loadChild(*path, v, path->index[level - 1], &v, &n)) return s;
     }
-    int i = LowerBound(v, target, len, strict);
+    int i = LowerBound(v, probe, strict);
     path->node[level] = n;
     path->index[level] = i;
     path->depth = level + 1;
-    if (equal && i < v.count() && std::memcmp(v.entry(i), target, len) == 0) {
+    if (equal && i < v.count() && probe.compare(v.entry(i)) == 0) {
       *equal = true;
       return kDone;
     }
@@ -335,10 +378,6 @@ int IndexFile::prev(Cursor* c) {
     if (--c->depth > 0) --c->index[c->depth - 1];
   }
   return kDone;
-}
-
-const uint8_t* IndexFile::entryAt(const Cursor& c) {
-  return view(buffer(c.node[c.depth - 1]).bytes.data()).entry(c.index[c.depth - 1]);
 }
 
 int IndexFile::contains(const uint8_t* entry, bool* found) {

@@ -2,15 +2,18 @@
 // One open index: its two files, the header copy, the node buffers and the
 // B-tree operations over them. Every function returns a kit status (0 done).
 //
-// Node buffers: every node read is kept, tagged with the buffer epoch; a new
-// epoch (reload) makes the next access read the node again. Changed nodes are
-// written through at once, unless writes are held for a bulk load. Every node read from the file is checked
+// Node buffers: every node read is kept, tagged with the buffer epoch. A
+// reload empties them: their memory goes back to a spare list, so that the
+// few nodes a shared-mode command reads land in the same warm buffers each
+// time. Changed nodes are written through at once, unless writes are held
+// for a bulk load. Every node read from the file is checked
 // (entry count, own number) and every child followed is checked against the
 // node count, the tree height and the path above it, so a damaged file gives
 // status 27 instead of a wild read or an endless walk.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -42,6 +45,7 @@ class IndexFile {
   IndexFile& operator=(const IndexFile&) = delete;
 
   const format::IndexNames& names() const { return names_; }
+  const std::string& lockName() const { return lock_name_; }
   const format::Header& header() const { return header_; }
 
   // Opens both files again (another station may have replaced them).
@@ -75,8 +79,12 @@ class IndexFile {
   // Steps to the next or previous entry; depth 0 past either end.
   int next(Cursor* c);
   int prev(Cursor* c);
-  // The entry a cursor stands on (valid until the next change).
-  const uint8_t* entryAt(const Cursor& c);
+  // The entry a cursor stands on (valid until the next change). The nodes
+  // of a cursor have been loaded, so their buffers are there.
+  const uint8_t* entryAt(const Cursor& c) const {
+    return buffers_[c.node[c.depth - 1]]->bytes.data() + format::kNodeHeaderSize +
+           static_cast<size_t>(c.index[c.depth - 1]) * header_.entrySize();
+  }
   bool current(const Cursor& c) const { return c.depth > 0 && c.version == version_; }
 
   // The slot's position: the entry it stands on and the cursor to it.
@@ -88,18 +96,20 @@ class IndexFile {
   Position position;
 
  private:
+  // The epoch first: checking it touches the node's first bytes too.
   struct Buffer {
-    format::NodeBytes bytes;
     uint64_t epoch = 0;
     bool dirty = false;  // changed while writes were held back, not yet written
+    format::NodeBytes bytes;
   };
   struct Path;
 
-  IndexFile(const format::IndexNames& names) : names_(names) {}
+  explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs);
   static bool holdsAtLeast(platform::File& file, uint64_t size);
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
   Buffer& buffer(uint16_t n);
+  void releaseBuffers();
   int readNode(uint16_t n, Buffer& b);
   int load(uint16_t n, format::NodeView* out);
   int loadChild(const Cursor& above, format::NodeView parent, int i, format::NodeView* out, uint16_t* child);
@@ -117,10 +127,14 @@ class IndexFile {
   void changed() { ++version_; }
 
   format::IndexNames names_;
+  std::string lock_name_;
   std::unique_ptr<platform::File> node_file_;
   std::unique_ptr<platform::File> map_file_;
   format::Header header_;
-  std::vector<std::unique_ptr<Buffer>> buffers_;
+  std::vector<Buffer*> buffers_;  // by node number; null: none yet
+  std::vector<uint16_t> buffered_;  // the nodes that have one
+  std::vector<std::unique_ptr<Buffer>> pool_;  // every buffer made
+  std::vector<Buffer*> spare_;  // buffers holding no node
   std::vector<uint16_t> dirty_;
   bool hold_writes_ = false;
   uint64_t epoch_ = 1;

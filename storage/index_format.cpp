@@ -39,19 +39,9 @@ Header DecodeHeader(const uint8_t* b) {
 
 std::vector<std::string> HeaderProblems(const Header& h) {
   std::vector<std::string> problems;
-  auto check = [&](bool sound, const char* problem) {
+  CheckHeader(h, [&](bool sound, const char* problem) {
     if (!sound) problems.push_back(problem);
-  };
-  check(h.key_type == kAlphanumeric || h.key_type == kInteger, "the key type is neither A nor I");
-  check(h.key_type != kInteger || h.key_field == kIntegerKeyField, "an integer index with a key field length other than 3");
-  check(h.key_field >= 1 && h.key_field <= kMaxKeyLength + 1, "the key field length is out of range");
-  check(h.half == HalfCapacity(h.key_field), "the half node capacity does not match the key field length");
-  check(h.key_count <= kMaxKeyCount, "there are too many key numbers");
-  check(h.height >= 1 && h.height <= kMaxHeight, "the tree height is out of range");
-  check(h.node_count >= 1, "the node count is 0");
-  check(h.root >= 1 && h.root <= h.node_count, "the root node lies beyond the node count");
-  check(h.free_node <= h.node_count, "the free-node chain starts beyond the node count");
-  check(h.free_count <= h.highest, "more record numbers are free than were ever issued");
+  });
   return problems;
 }
 
@@ -68,12 +58,11 @@ Header NewHeader(int key_field, int key_count, char key_type) {
 }
 
 std::string NodeProblem(const uint8_t* node, uint32_t n, const Header& h) {
+  if (NodeSound(node, n, h)) return "";
   if (node[0] > h.capacity())
     return "node " + std::to_string(n) + " holds " + std::to_string(node[0]) + " entries, more than " +
            std::to_string(h.capacity());
-  if (Get16(node + 1) != n)
-    return "node " + std::to_string(n) + " carries the number " + std::to_string(Get16(node + 1));
-  return "";
+  return "node " + std::to_string(n) + " carries the number " + std::to_string(Get16(node + 1));
 }
 
 void InitialNode(const Header& h, uint8_t* node) {

@@ -116,9 +116,30 @@ struct Header {
 
 HeaderBytes EncodeHeader(const Header& h);
 Header DecodeHeader(const uint8_t* bytes);
+
+// Hands every check of a decoded header to check(sound, problem), the
+// problem in words.
+template <typename Check>
+void CheckHeader(const Header& h, Check&& check) {
+  check(h.key_type == kAlphanumeric || h.key_type == kInteger, "the key type is neither A nor I");
+  check(h.key_type != kInteger || h.key_field == kIntegerKeyField, "an integer index with a key field length other than 3");
+  check(h.key_field >= 1 && h.key_field <= kMaxKeyLength + 1, "the key field length is out of range");
+  check(h.half == HalfCapacity(h.key_field), "the half node capacity does not match the key field length");
+  check(h.key_count <= kMaxKeyCount, "there are too many key numbers");
+  check(h.height >= 1 && h.height <= kMaxHeight, "the tree height is out of range");
+  check(h.node_count >= 1, "the node count is 0");
+  check(h.root >= 1 && h.root <= h.node_count, "the root node lies beyond the node count");
+  check(h.free_node <= h.node_count, "the free-node chain starts beyond the node count");
+  check(h.free_count <= h.highest, "more record numbers are free than were ever issued");
+}
+
 // What is wrong with a decoded header, in words; empty when it is sound.
 std::vector<std::string> HeaderProblems(const Header& h);
-inline bool HeaderSound(const Header& h) { return HeaderProblems(h).empty(); }
+inline bool HeaderSound(const Header& h) {
+  bool sound = true;
+  CheckHeader(h, [&](bool ok, const char*) { sound = sound && ok; });
+  return sound;
+}
 
 // The header of a new index.
 Header NewHeader(int key_field, int key_count, char key_type);
@@ -144,8 +165,12 @@ class NodeView {
 
 inline uint32_t EntryRecord(const uint8_t* entry, int key_field) { return Get32BE(entry + key_field); }
 
-// What is wrong with node n's bytes as read, in words; empty when sound.
-// Checks the entry count against the capacity and the node's own number.
+// Whether node n's bytes as read are sound: the entry count within the
+// capacity and the node's own number n.
+inline bool NodeSound(const uint8_t* node, uint32_t n, const Header& h) {
+  return node[0] <= h.capacity() && Get16(node + 1) == n;
+}
+// What is wrong with node n's bytes, in words; empty when sound.
 std::string NodeProblem(const uint8_t* node, uint32_t n, const Header& h);
 
 // Writes node 1 of a new index: only the end marker.

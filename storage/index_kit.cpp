@@ -1,5 +1,7 @@
 #include "storage/index_kit.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -13,7 +15,32 @@ namespace shop::storage {
 namespace {
 
 constexpr char kDefaultSeparator = '\\';
-constexpr std::string_view kSlotLetters = "IBQDR12SGFLNPAETUHMJWZ";
+
+// What the letter of a command on a slot carries, looked up once per command.
+enum LetterTrait : uint8_t {
+  kOnSlot = 1,           // a command on an open slot
+  kKeyNumberField = 2,   // k before the slot
+  kRecordField = 4,      // r before the slot
+  kKeyField = 8,         // a positioning command with a key after the slot
+  kRecordInTarget = 16,  // the record number is part of the search target
+};
+
+constexpr std::array<uint8_t, 256> MakeLetterTraits() {
+  std::array<uint8_t, 256> traits{};
+  auto mark = [&](std::string_view letters, uint8_t trait) {
+    for (char ch : letters) traits[static_cast<uint8_t>(ch)] |= trait;
+  };
+  mark("IBQDR12SGFLNPAETUHMJWZ", kOnSlot);
+  mark("R12SGFLAE", kKeyNumberField);
+  mark("DR12AE", kRecordField);
+  mark("SGAE", kKeyField);
+  mark("AE", kRecordInTarget);
+  return traits;
+}
+
+constexpr std::array<uint8_t, 256> kLetterTraits = MakeLetterTraits();
+
+bool Has(char letter, LetterTrait trait) { return kLetterTraits[static_cast<uint8_t>(letter)] & trait; }
 
 bool ParseDigits(std::string_view f, size_t max_digits, uint32_t* value) {
   if (f.empty() || f.size() > max_digits) return false;
@@ -86,9 +113,9 @@ bool InKey(IndexFile& index, const Cursor& c, int k) { return c.depth > 0 && ind
 std::string KitResult::keyText() const {
   if (integer_key && key.size() >= 2)
     return std::to_string(static_cast<uint8_t>(key[0]) << 8 | static_cast<uint8_t>(key[1]));
-  std::string text = key.substr(0, static_cast<size_t>(key_length));
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  size_t length = std::min(key.size(), static_cast<size_t>(key_length));
+  while (length > 0 && key[length - 1] == '\0') --length;
+  return key.substr(0, length);
 }
 
 
@@ -262,12 +289,12 @@ KitResult position(KitCommand& p, IndexFile& index) {
     target[0] = static_cast<uint8_t>(k);
     std::string_view f;
     if (p.letter == 'G' && h.key_type == format::kInteger) return Outcome(kGenericOnInteger);
-    if (std::strchr("SGAE", p.letter)) {
+    if (Has(p.letter, kKeyField)) {
       if (!p.take(&f)) return Outcome(kBadCommand);
       if (int s = BuildKey(h, k, f, target.data())) return Outcome(s);
       len = p.letter == 'G' ? 1 + f.size() : h.key_field;
     }
-    if (std::strchr("AE", p.letter)) {
+    if (Has(p.letter, kRecordInTarget)) {
       format::Put32BE(target.data() + h.key_field, p.record);
       len = h.key_field + 4u;
     }
@@ -359,13 +386,12 @@ IndexKit::~IndexKit() = default;
 
 // Modes 2 and 3 hold the index's network lock for the length of the body.
 template <typename Body>
-KitResult IndexKit::locked(const format::IndexNames& names, const Body& body) {
+KitResult IndexKit::locked(const std::string& lock_name, const Body& body) {
   if ((lock_mode_ != 2 && lock_mode_ != 3) || !network_) return body();
-  const std::string name = names.lockName();
-  if (!network_->logNamedRecord(name)) return Outcome(kLogFailed);
+  if (!network_->logNamedRecord(lock_name)) return Outcome(kLogFailed);
   KitResult r = Outcome(kLockRefused);
   if (network_->lockRecordSet(lock_mode_ == 2)) r = body();
-  network_->clearNamedRecord(name);
+  network_->clearNamedRecord(lock_name);
   return r;
 }
 
@@ -398,10 +424,10 @@ KitResult IndexKit::run(const std::string& text) {
     case 'K':
       return close(p);
   }
-  if (kSlotLetters.find(p.letter) == std::string_view::npos) return Outcome(kBadCommand);
-  if (std::strchr("R12SGFLAE", p.letter) && (!p.take(&f) || !ParseKeyNumber(f, &p.key_number)))
+  if (!Has(p.letter, kOnSlot)) return Outcome(kBadCommand);
+  if (Has(p.letter, kKeyNumberField) && (!p.take(&f) || !ParseKeyNumber(f, &p.key_number)))
     return Outcome(kBadCommand);
-  if (std::strchr("DR12AE", p.letter) && (!p.take(&f) || !ParseRecord(f, &p.record))) return Outcome(kBadCommand);
+  if (Has(p.letter, kRecordField) && (!p.take(&f) || !ParseRecord(f, &p.record))) return Outcome(kBadCommand);
   if (p.letter == 'D') {
     if (!p.take(&f) || (f != "Y" && f != "N")) return Outcome(kBadCommand);
     p.verify_all = f == "Y";
@@ -413,7 +439,7 @@ KitResult IndexKit::run(const std::string& text) {
   // next other command on the slot.
   const bool bulk = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
   p.header_in_memory = bulk;
-  return locked(index->names(), [&] {
+  return locked(index->lockName(), [&] {
     if (int s = bulk ? kDone : index->flush()) return Outcome(s);
     if (int s = prepare(*index)) return Outcome(s);
     index->holdWrites(bulk);
@@ -445,7 +471,7 @@ KitResult IndexKit::create(KitCommand& p) {
   releaseSlot(p.slot);
   char key_type = type[0];
   int key_field = key_type == format::kInteger ? format::kIntegerKeyField : static_cast<int>(key_length) + 1;
-  return locked(names, [&] {
+  return locked(names.lockName(), [&] {
     std::unique_ptr<IndexFile> index;
     format::Header header = format::NewHeader(key_field, static_cast<int>(key_count), key_type);
     if (int s = IndexFile::Create(files_, names, header, &index)) return Outcome(s);
@@ -464,7 +490,7 @@ KitResult IndexKit::open(KitCommand& p) {
   if (!p.take(&f) || !format::ParseIndexNames(f, files_.currentDrive(), &names)) return Outcome(kBadCommand);
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
   releaseSlot(p.slot);
-  return locked(names, [&] {
+  return locked(names.lockName(), [&] {
     std::unique_ptr<IndexFile> index;
     if (int s = IndexFile::Open(files_, names, &index)) return Outcome(s);
     slots_[p.slot - 1] = std::move(index);

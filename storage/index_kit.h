@@ -100,7 +100,7 @@ class IndexKit {
   KitResult open(KitCommand& p);
   KitResult close(KitCommand& p);
   template <typename Body>
-  KitResult locked(const format::IndexNames& names, const Body& body);
+  KitResult locked(const std::string& lock_name, const Body& body);
   int prepare(IndexFile& index);
   void releaseSlot(int slot);
 
