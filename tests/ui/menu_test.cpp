@@ -8,7 +8,7 @@ namespace {
 
 using testing::UiTest;
 
-constexpr uint8_t kUp = 72, kDown = 80, kPgDn = 81;
+constexpr uint8_t kUp = 72, kDown = 80, kPgDn = 81, kLeft = 75, kRight = 77;
 
 class MenuTest : public UiTest {
  protected:
@@ -67,6 +67,7 @@ TEST_F(MenuTest, ArrowsStopAtTheEndsAndChoosingKeysTakeTheHighlightedItem) {
       {{kDown}, "\t", 2, "TAB"},
       {{kDown, kDown}, " ", 3, "SPCBR"},
       {{kDown}, "*", 2, "STAR"},
+      {{kDown, kLeft, kRight}, "\r", 2, "CR"},  // left and right move nothing
   };
   for (const auto& c : cases) {
     setMainMenu();
