@@ -4,6 +4,7 @@
 
 #include "frame/setup_files.h"
 #include "platform/clock.h"
+#include "storage/network.h"
 #include "tests/startup/shop_fixture.h"
 #include "ui/printer.h"
 #include "ui/video.h"
@@ -62,6 +63,27 @@ TEST_F(StartUpTest, ShowsTheLockWarningUntilEsc) {
   EXPECT_EQ(textAt(10, 10, 50), "stations would not see each other's locks");
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(p.shop.MenuProgram, "E$KOR");
+}
+
+TEST_F(StartUpTest, ReleasesTheFilesItReadTheDataFilesThereAndItsOwnFile) {
+  files.put("CUSTOMER.DAT", "");
+  files.put("TICKETS.DAT", "");
+  int16_t status = 0;
+  for (const char* name : {"Kr1.Mas", "Kr2.Mas", "KrB1.MAS", "KR3.MAS", "AGINGRPT.Exe", "CUSTOMER.DAT",
+                           "TICKETS.DAT", "OPERATOR.DAT", "PARAMS.DAT", "LOCRPT.Exe"})
+    storage::LogFile(p, status, name);
+  RunStartUp(p, kAgingrptStartUp);
+  // Missing data files and other programs' files keep their claim.
+  EXPECT_EQ(p.net.logged_files, (std::vector<std::string>{"COPERATORDAT", "CPARAMS  DAT", "CLOCRPT  EXE"}));
+}
+
+TEST_F(StartUpTest, TitleBarShowsTheTitleTheShopAndTheDate) {
+  clock.set("01-15-1996", "09:30:00");
+  RunStartUp(p, kInactrptStartUp);
+  DrawProgramTitle(p, "Inactivity");
+  EXPECT_EQ(textAt(1, 2, 11), "Inactivity");
+  EXPECT_NE(row(1).find(" Best Cleaners "), std::string::npos);
+  EXPECT_EQ(textAt(1, 72, 79), "01/15/96");
 }
 
 struct IdentityCase {
