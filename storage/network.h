@@ -49,7 +49,8 @@ std::string StationNumberText(int connection);
 uint8_t AttributeByte(const std::string& flags);
 
 // Year, month, day, hour, minute, second as two decimal digits each, then
-// the weekday's low four bits as one digit.
+// the weekday's low four bits as one digit. Every character is a digit: a
+// byte above 99 gives its last two digits, a weekday above 9 its last one.
 std::string ServerDateTimeText(const std::array<uint8_t, 7>& bytes);
 
 // Files open by number, as the routines with a file number see them.

@@ -128,6 +128,7 @@ TEST_F(NetworkTest, AttributeByteTakesAllButUpperCaseNAsOn) {
 
 TEST_F(NetworkTest, ServerDateTimeIsTwoDigitsEachAndTheWeekday) {
   EXPECT_EQ(ServerDateTimeText({91, 3, 7, 14, 5, 9, 4}), "9103071405094");
+  EXPECT_EQ(ServerDateTimeText({123, 1, 2, 3, 4, 5, 12}), "2301020304052") << "digits only";
   struct Case {
     const char* date;
     const char* time;
