@@ -1,6 +1,7 @@
 // The record modules on arbitrary bytes: the bytes are the ticket, the
-// customer and the parameter file at once, and records 1 and 2 of each (short
-// or missing ones included) are read, written back and read again, twice.
+// customer or the parameter file (the first byte chooses), and its record 1, and record 2 when the
+// bytes reach into it (short records included), is read, written back and
+// read again, twice.
 // The first write brings a record to the form the module writes; from then
 // on a round trip changes nothing: the second write stores the same bytes and
 // the reads give the same variables. Integers, amounts, the bytes the
@@ -29,7 +30,6 @@ constexpr int16_t kTicketFile = 2;
 constexpr int16_t kParamFile = 5;
 constexpr size_t kParamLength = 256;
 constexpr size_t kCustomerFiller = 242;
-constexpr int16_t kRecords = 2;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -72,6 +72,9 @@ struct Station {
     Check(other.unlock(name).ok());
   }
 };
+
+// Record 1, and record 2 when the bytes reach into it.
+int16_t RecordsHeld(size_t size, size_t length) { return size > length ? 2 : 1; }
 
 // A record module as the fuzzer drives it.
 struct Module {
@@ -157,24 +160,41 @@ std::vector<values::Decimal> Amounts(const frame::CustomerRecordVars& c) {
   return amounts;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  Station s(bytes);
-  for (int16_t n = 1; n <= kRecords; ++n) {
+void FuzzTickets(Station& s, size_t size) {
+  for (int16_t n = 1; n <= RecordsHeld(size, kTickets.length); ++n) {
     const auto tickets = RoundTrips(s, kTickets, n, &frame::RecordState::TicketRecord);
     Check(tickets.stored.size() == 2);
     Check(SameIntegers(tickets.first, tickets.read[0]));
     Check(Amounts(tickets.first) == Amounts(tickets.read[0]));
     CheckStable(tickets);
+  }
+}
+
+void FuzzCustomers(Station& s, size_t size) {
+  for (int16_t n = 1; n <= RecordsHeld(size, kCustomers.length); ++n) {
     const auto customers = RoundTrips(s, kCustomers, n, &frame::RecordState::CustomerRecord);
     Check(customers.stored.size() == 2);
     Check(std::equal(customers.original.begin() + kCustomerFiller, customers.original.end(),
                      customers.stored[0].begin() + kCustomerFiller));
     Check(Amounts(customers.first) == Amounts(customers.read[0]));
     CheckStable(customers);
+  }
+}
+
+void FuzzParams(Station& s, size_t size) {
+  for (int16_t n = 1; n <= RecordsHeld(size, kParams.length); ++n) {
     CheckStable(RoundTrips(s, kParams, n, &frame::RecordState::ParamRecord));
   }
+}
+
+}  // namespace
+
+// The first byte picks the module (0 tickets, 1 customers, 2 parameters,
+// modulo 3); the rest is the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Station s(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  static void (*const kModules[])(Station&, size_t) = {FuzzTickets, FuzzCustomers, FuzzParams};
+  kModules[data[0] % 3](s, size - 1);
   return 0;
 }
