@@ -25,8 +25,6 @@ using namespace shop;
 
 namespace {
 
-constexpr int16_t kCustomerFile = 1;
-constexpr int16_t kTicketFile = 2;
 constexpr int16_t kParamFile = 5;
 constexpr size_t kParamLength = 256;
 constexpr size_t kCustomerFiller = 242;
@@ -58,8 +56,8 @@ struct Station {
     files.put("TICKETS.DAT", bytes);
     files.put("CUSTOMER.DAT", bytes);
     files.put("PARAMS.DAT", bytes);
-    Check(storage::OpenRandomFile(p, kTicketFile, "C:TICKETS.DAT", frame::kTicketRecordSize));
-    Check(storage::OpenRandomFile(p, kCustomerFile, "C:CUSTOMER.DAT", frame::kCustomerRecordSize));
+    Check(storage::OpenRandomFile(p, p.records.TicketFileNumber, "C:TICKETS.DAT", frame::kTicketRecordSize));
+    Check(storage::OpenRandomFile(p, p.records.CustomerFileNumber, "C:CUSTOMER.DAT", frame::kCustomerRecordSize));
     Check(storage::OpenRandomFile(p, kParamFile, "C:PARAMS.DAT", kParamLength));
   }
 
