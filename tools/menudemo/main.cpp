@@ -7,6 +7,7 @@
 #include "frame/program.h"
 #include "frame/run_program.h"
 #include "frame/shop_state.h"
+#include "frame/startup.h"
 #include "ui/field_entry.h"
 #include "ui/key_tables.h"
 #include "ui/menu.h"
@@ -91,12 +92,6 @@ void RunMainMenu(Program& p) {
   ShowMessageBar(p, "Please Stand By...");
 }
 
-// The DOS date mm-dd-yyyy as MM/DD/YY.
-std::string ShortDate(const std::string& dos_date) {
-  if (dos_date.size() < 10) return dos_date;
-  return dos_date.substr(0, 2) + "/" + dos_date.substr(3, 2) + "/" + dos_date.substr(8, 2);
-}
-
 }  // namespace
 
 int main() {
@@ -106,7 +101,8 @@ int main() {
     LoadKeyTables(p, "KR3.MAS", 19);
     ClearToEnd(p, 1, 1);
     const std::string name = p.shop.ShopConfig[frame::kShopName];
-    DrawTitleBar(p, kTitle, name, ShortDate(p.os.clock->dosDate()));
+    frame::CheckSystemDate(p);
+    DrawTitleBar(p, kTitle, name, p.shop.SystemDate);
     RunMainMenu(p);
   });
 }
