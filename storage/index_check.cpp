@@ -16,6 +16,12 @@ using format::NodeView;
 
 std::string Num(uint64_t n) { return std::to_string(n); }
 
+// A run of numbered things, first to last: "node 4" or "nodes 4 to 9", so
+// that a damaged count makes one problem, not thousands.
+std::string Run(const std::string& thing, uint64_t first, uint64_t last) {
+  return first == last ? thing + " " + Num(first) : thing + "s " + Num(first) + " to " + Num(last);
+}
+
 class Checker {
  public:
   Checker(platform::FileSystem& files, const format::IndexNames& names) : files_(files), names_(names) {}
@@ -185,8 +191,13 @@ class Checker {
   }
 
   void checkAccounted() {
-    for (uint32_t n = 1; n <= h_.node_count; ++n)
-      if (!in_tree_[n] && !in_chain_[n]) report("node " + Num(n) + " is neither in the tree nor in the free-node chain");
+    auto unaccounted = [&](uint32_t n) { return n <= h_.node_count && !in_tree_[n] && !in_chain_[n]; };
+    for (uint32_t n = 1; n <= h_.node_count; ++n) {
+      if (!unaccounted(n)) continue;
+      uint32_t first = n;
+      while (unaccounted(n + 1)) ++n;
+      report(Run("node", first, n) + (first == n ? " is" : " are") + " neither in the tree nor in the free-node chain");
+    }
   }
 
   void checkRecords() {
@@ -199,8 +210,14 @@ class Checker {
         report("record " + Num(r) + " has entries but is on the free stack");
         continue;
       }
-      for (size_t k = 0; k < counts.size(); ++k)
-        if (counts[k] != 1) report("record " + Num(r) + " has " + Num(counts[k]) + " entries under key number " + Num(k + 1));
+      // Key numbers in a row with the same wrong count make one problem.
+      for (size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] == 1) continue;
+        size_t last = k;
+        while (last + 1 < counts.size() && counts[last + 1] == counts[k]) ++last;
+        report("record " + Num(r) + " has " + Num(counts[k]) + " entries under " + Run("key number", k + 1, last + 1));
+        k = last;
+      }
     }
     if (h_.key_count == 0) return;
     // Records issued, not freed, and without any entry: reported as ranges.
@@ -208,9 +225,7 @@ class Checker {
     for (const auto& item : records_) known.insert(item.first);
     uint64_t from = 1;
     auto gap = [&](uint64_t to) {
-      if (from < to)
-        report(from + 1 == to ? "record " + Num(from) + " has no entries"
-                              : "records " + Num(from) + " to " + Num(to - 1) + " have no entries");
+      if (from < to) report(Run("record", from, to - 1) + (from + 1 == to ? " has" : " have") + " no entries");
     };
     for (uint32_t r : known) {
       if (r > h_.highest) break;

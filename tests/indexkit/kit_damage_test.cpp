@@ -95,6 +95,44 @@ TEST_F(DamageTest, CheckerReportsEveryProblemNotOnlyTheFirst) {
   EXPECT_THAT(problems, Contains(HasSubstr("records 9 to 20 have no entries")));
 }
 
+TEST_F(DamageTest, NodesOutsideTreeAndChainAreReportedAsRuns) {
+  const struct {
+    uint16_t node_count;
+    uint16_t free_node;  // its link is 0: the node file is zero past node 3
+    size_t file_nodes;
+    std::vector<std::string> want;
+  } cases[] = {
+      {4, 0, 4, {"node 4 is neither in the tree nor in the free-node chain"}},
+      {9, 6, 9,
+       {"nodes 4 to 5 are neither in the tree nor in the free-node chain",
+        "nodes 7 to 9 are neither in the tree nor in the free-node chain"}},
+      {65535, 0, 3, {"nodes 4 to 65535 are neither in the tree nor in the free-node chain"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node_count);
+    SetUp();
+    format::Put16(map().data() + 16, c.node_count);
+    format::Put16(map().data() + 18, c.free_node);
+    nodes().resize(c.file_nodes * format::kNodeSize);
+    std::vector<std::string> unaccounted;
+    for (const std::string& p : check())
+      if (p.find("neither") != std::string::npos) unaccounted.push_back(p);
+    EXPECT_EQ(unaccounted, c.want);
+  }
+}
+
+TEST_F(DamageTest, KeyNumbersInARowWithTheSameWrongCountAreOneProblem) {
+  ok("O\\T.IDX\\1");
+  ok("1\\1\\2\\1\\Z");  // a second entry of record 2 under key number 1
+  ok("K\\1");
+  map()[12] = 4;  // N raised from 1 to 4
+  std::vector<std::string> record2;
+  for (const std::string& p : check())
+    if (p.rfind("record 2 ", 0) == 0) record2.push_back(p);
+  EXPECT_THAT(record2, ::testing::ElementsAre("record 2 has 2 entries under key number 1",
+                                              "record 2 has 0 entries under key numbers 2 to 4"));
+}
+
 TEST_F(DamageTest, ALeafThatLostEntriesIsUnderfilled) {
   mutableNode(2)[0] = 2;  // end marker and two more gone
   EXPECT_THAT(check(), Contains(HasSubstr("node 2 holds 2 entries, fewer than 4")));
