@@ -255,6 +255,24 @@ KitResult changeEntry(KitCommand& p, IndexFile& index) {
   return r;
 }
 
+bool TreeShapeChanged(const format::Header& a, const format::Header& b) {
+  return a.root != b.root || a.height != b.height || a.node_count != b.node_count || a.free_node != b.free_node;
+}
+
+// I, B, D, R, 1 and 2. A change that fails part way has written the nodes it
+// changed (a merge may have dropped the root), so the header is written all
+// the same when its root, height, node count or free chain moved: else the
+// files would disagree for good. Its record numbers change only on success,
+// so they stay as they were. The command's own status is kept.
+KitResult changeRecords(KitCommand& p, IndexFile& index) {
+  const format::Header before = index.header();
+  KitResult r = p.letter == 'I' || p.letter == 'B' ? insertRecord(p, index)
+                : p.letter == 'D'                  ? deleteRecord(p, index)
+                                                   : changeEntry(p, index);
+  if (r.status && !p.header_in_memory && TreeShapeChanged(before, index.header())) index.writeHeader();
+  return r;
+}
+
 // Given c, the first entry at or after the target, picks the entry the
 // command ends on and its status; c is moved there.
 int settle(char letter, IndexFile& index, int k, const uint8_t* target, size_t len, Cursor* c) {
@@ -346,13 +364,11 @@ KitResult onSlot(KitCommand& p, IndexFile& index) {
   switch (p.letter) {
     case 'I':
     case 'B':
-      return insertRecord(p, index);
     case 'D':
-      return deleteRecord(p, index);
     case 'R':
     case '1':
     case '2':
-      return changeEntry(p, index);
+      return changeRecords(p, index);
     case 'Q': {
       uint32_t record = 0;
       bool from_stack = false;

@@ -193,6 +193,22 @@ TEST_F(KitTest, DeleteWithYRemovesNothingWhenOneEntryIsMissing) {
   EXPECT_EQ(header().free_count, 0u);
 }
 
+TEST_F(KitTest, AFailedDeleteLeavesAHeaderThatMatchesTheNodesItWrote) {
+  ok("C\\T.IDX\\120\\2\\A\\1");  // h = 4: the fourth record splits the root
+  for (const char* keys : {"A1\\B1", "A2\\B2", "A3\\B3", "A4\\B4"}) ok(std::string("I\\1\\") + keys);
+  ASSERT_EQ(header().height, 2);
+  // Removing A1 merges the leaves and drops the root; then B9 is missing.
+  EXPECT_EQ(run("D\\1\\N\\1\\A1\\B9").status, 6);
+  ok("K\\1");
+  EXPECT_EQ(header().height, 1);
+  EXPECT_EQ(header().highest, 4u);
+  EXPECT_EQ(header().free_count, 0u);
+  ok("O\\T.IDX\\1");
+  ExpectPosition(run("F\\1\\1"), {0, 2, "A2"}, "F 1");
+  ExpectPosition(run("F\\2\\1"), {0, 1, "B1"}, "F 2");
+  EXPECT_THAT(check(), ElementsAre("record 1 has 0 entries under key number 1"));
+}
+
 TEST_F(KitTest, SingleEntryCommands) {
   ok("C\\T.IDX\\8\\2\\A\\1");
   ok("I\\1\\AAA\\XXX");
