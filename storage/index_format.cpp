@@ -107,7 +107,8 @@ bool ParseIndexNames(std::string_view f, char current_drive, IndexNames* names) 
   names->extension.clear();
   for (char ch : base) names->base += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   for (char ch : ext) names->extension += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return true;
+  // A node file named NAME.MAP would be its own map file.
+  return names->extension != "MAP";
 }
 
 }  // namespace shop::storage::format

@@ -190,6 +190,7 @@ struct IndexNames {
 
 // Reads an index name: optional drive letter and ':' (else current_drive), a
 // base name of up to 8 characters, optional '.' and up to 3 more; upper case.
+// The extension MAP, the map file's own, is refused.
 bool ParseIndexNames(std::string_view text, char current_drive, IndexNames* names);
 
 }  // namespace shop::storage::format
