@@ -210,6 +210,9 @@ KitResult insertRecord(KitCommand& p, IndexFile& index) {
 KitResult deleteRecord(KitCommand& p, IndexFile& index) {
   std::vector<EntryBytes> entries;
   if (int s = readKeys(p, index.header(), p.record, &entries)) return Outcome(s);
+  // A number no insert gave has no record to delete; on the free stack it
+  // would make the header unsound, and the index could not be opened again.
+  if (p.record == 0 || p.record > index.header().highest) return Outcome(kEntryMissing);
   if (p.verify_all) {
     for (const EntryBytes& entry : entries) {
       bool found = false;

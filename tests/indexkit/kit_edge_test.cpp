@@ -211,6 +211,28 @@ TEST_F(KitTest, AFailedDeleteLeavesAHeaderThatMatchesTheNodesItWrote) {
   EXPECT_THAT(check(), ElementsAre("record 1 has 0 entries under key number 1"));
 }
 
+TEST_F(KitTest, DeleteRefusesARecordNumberNeverIssued) {
+  const struct {
+    const char* create;
+    const char* entry;  // an entry for record 5, which no insert gave
+    const char* remove;
+  } cases[] = {
+      {"C\\T.IDX\\8\\0\\A\\1", nullptr, "D\\5\\Y\\1"},
+      {"C\\T.IDX\\8\\1\\A\\1", "1\\1\\5\\1\\ZZ", "D\\5\\Y\\1\\ZZ"},
+      {"C\\T.IDX\\8\\1\\A\\1", "1\\1\\0\\1\\ZZ", "D\\0\\N\\1\\ZZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remove);
+    ok(c.create);
+    if (c.entry) ok(c.entry);
+    EXPECT_EQ(run(c.remove).status, 6);
+    EXPECT_EQ(map().size(), 128u);
+    EXPECT_EQ(header().free_count, 0u);
+    ok("K\\1");
+    ok("O\\T.IDX\\1");
+  }
+}
+
 TEST_F(KitTest, SingleEntryCommands) {
   ok("C\\T.IDX\\8\\2\\A\\1");
   ok("I\\1\\AAA\\XXX");
