@@ -30,17 +30,15 @@ class HostFile : public File {
   HostFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~HostFile() override { ::close(fd_); }
 
+  // A whole range takes one pread; readOn goes on after a short one (the
+  // end of the file, a signal, a network file).
   Status read(uint64_t offset, void* buf, size_t n, size_t* got) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return Status::FromErrno("cannot read", name_, errno);
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
+    const ssize_t r = n ? ::pread(fd_, buf, n, static_cast<off_t>(offset)) : 0;
+    if (r == static_cast<ssize_t>(n)) {
+      *got = n;
+      return Status::Ok();
     }
-    *got = done;
-    return Status::Ok();
+    return readOn(offset, buf, n, r, got);
   }
 
   Status write(uint64_t offset, const void* buf, size_t n) override {
@@ -74,6 +72,20 @@ class HostFile : public File {
   const std::string& name() const override { return name_; }
 
  private:
+  // Goes on from a first pread that gave r bytes of n, or failed.
+  Status readOn(uint64_t offset, void* buf, size_t n, ssize_t r, size_t* got) {
+    size_t done = 0;
+    for (;;) {
+      if (r < 0 && errno != EINTR) return Status::FromErrno("cannot read", name_, errno);
+      if (r == 0) break;
+      if (r > 0) done += static_cast<size_t>(r);
+      if (done == n) break;
+      r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
+    }
+    *got = done;
+    return Status::Ok();
+  }
+
   int fd_;
   std::string name_;
 };

@@ -75,57 +75,44 @@ uint64_t LockOffset(const std::string& name) {
 }
 
 FileLockService::FileLockService(std::string path, int connection, std::string warning, OffsetOf offset_of)
-    : path_(std::move(path)), connection_(connection), warning_(std::move(warning)), offset_of_(offset_of) {}
+    : path_(std::move(path)),
+      connection_(connection),
+      warning_(std::move(warning)),
+      offset_of_(offset_of),
+      hashed_offset_(offset_of_(hashed_name_)) {}
 
 FileLockService::~FileLockService() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 Status FileLockService::openLockFile() {
-  if (fd_ >= 0) return Status::Ok();
   const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Status::FromErrno("cannot open the lock file", path_, errno);
   fd_ = fd;
   return Status::Ok();
 }
 
-Status FileLockService::tryLock(uint64_t offset, Try* result) {
-  struct flock range = ByteRange(F_WRLCK, offset);
-  while (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) {
-      *result = Try::Busy;
-      return Status::Ok();
-    }
-    return Status::FromErrno("cannot lock", path_, errno);
-  }
-  *result = Try::Taken;
-  return Status::Ok();
-}
-
-Status FileLockService::waitLock(uint64_t offset) {
-  struct flock range = ByteRange(F_WRLCK, offset);
-  while (::fcntl(fd_, F_OFD_SETLKW, &range) != 0) {
-    if (errno == EINTR) continue;  // a signal ended the sleep, not the wait
-    return Status::FromErrno("cannot wait for a lock on", path_, errno);
-  }
-  return Status::Ok();
+// One lock request on an offset's byte, made again when a signal ends it
+// (a sleeping request, too: the signal ended the sleep, not the wait).
+// 0, or the errno of the failure (EAGAIN or EACCES: held elsewhere).
+int FileLockService::requestByte(short type, uint64_t offset, bool wait) {
+  struct flock range = ByteRange(type, offset);
+  while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
 }
 
 Status FileLockService::unlockOffset(uint64_t offset) {
-  struct flock range = ByteRange(F_UNLCK, offset);
-  while (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
-    if (errno == EINTR) continue;
-    return Status::FromErrno("cannot unlock", path_, errno);
-  }
-  return Status::Ok();
+  const int err = requestByte(F_UNLCK, offset, false);
+  return err ? Status::FromErrno("cannot unlock", path_, err) : Status::Ok();
 }
 
-Status FileLockService::releaseAll(const std::vector<uint64_t>& offsets) {
+// Lets go of the first count offsets, keeping the first failure.
+Status FileLockService::releaseFirst(const std::vector<uint64_t>& offsets, size_t count) {
   Status first;
-  for (uint64_t offset : offsets) {
-    Status s = unlockOffset(offset);
-    if (first.ok()) first = s;
+  for (size_t i = 0; i < count; ++i) {
+    Status s = unlockOffset(offsets[i]);
+    if (first.ok()) first = std::move(s);
   }
   return first;
 }
@@ -138,17 +125,13 @@ Status FileLockService::releaseAll(const std::vector<uint64_t>& offsets) {
 // other would need offsets that rise all the way round, which cannot be.
 // (Locks kept from earlier requests are the caller's to order.)
 Status FileLockService::takeOffsets(const std::vector<uint64_t>& offsets, bool wait, bool* granted) {
-  std::vector<uint64_t> taken;
-  for (uint64_t offset : offsets) {
-    Try result = Try::Taken;
-    Status s = wait ? waitLock(offset) : tryLock(offset, &result);
-    if (s.ok() && result == Try::Taken) {
-      taken.push_back(offset);
-      continue;
-    }
-    Status released = releaseAll(taken);
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const int err = requestByte(F_WRLCK, offsets[i], wait);
+    if (err == 0) continue;
     *granted = false;
-    return s.ok() ? released : s;
+    Status released = releaseFirst(offsets, i);
+    if (!wait && (err == EAGAIN || err == EACCES)) return released;
+    return Status::FromErrno(wait ? "cannot wait for a lock on" : "cannot lock", path_, err);
   }
   *granted = true;
   return Status::Ok();
@@ -161,26 +144,43 @@ std::optional<uint64_t> FileLockService::heldOffset(const std::string& name) con
 }
 
 bool FileLockService::offsetHeld(uint64_t offset) const {
-  return std::any_of(held_.begin(), held_.end(), [offset](const auto& held) { return held.second == offset; });
+  for (const auto& held : held_)
+    if (held.second == offset) return true;
+  return false;
 }
 
-Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait, bool* granted) {
-  std::vector<uint64_t> offsets;
-  for (const std::string& name : names) {
-    const uint64_t offset = offset_of_(name);
-    if (!heldOffset(name) && !offsetHeld(offset)) offsets.push_back(offset);
+uint64_t FileLockService::offsetOf(const std::string& name) {
+  if (name != hashed_name_) {
+    hashed_name_ = name;
+    hashed_offset_ = offset_of_(name);
   }
-  std::sort(offsets.begin(), offsets.end());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return hashed_offset_;
+}
+
+// Every name is hashed once: a held name's offset comes from held_, the
+// others' are kept in name_offsets_ until the names are noted as held.
+Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait, bool* granted) {
+  name_offsets_.clear();
+  pending_.clear();
+  for (const std::string& name : names) {
+    const std::optional<uint64_t> held = heldOffset(name);
+    const uint64_t offset = held ? *held : offsetOf(name);
+    name_offsets_.push_back(offset);
+    if (!held && !offsetHeld(offset)) pending_.push_back(offset);
+  }
+  if (pending_.size() > 1) {
+    std::sort(pending_.begin(), pending_.end());
+    pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
+  }
   *granted = true;
-  if (!offsets.empty()) {
-    Status s = openLockFile();
-    if (s.ok()) s = takeOffsets(offsets, wait, granted);
+  if (!pending_.empty()) {
+    Status s = fd_ >= 0 ? Status::Ok() : openLockFile();
+    if (s.ok()) s = takeOffsets(pending_, wait, granted);
     if (!s.ok()) *granted = false;
     if (!*granted) return s;
   }
-  for (const std::string& name : names)
-    if (!heldOffset(name)) held_.emplace_back(name, offset_of_(name));
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!heldOffset(names[i])) held_.emplace_back(names[i], name_offsets_[i]);
   return Status::Ok();
 }
 

@@ -81,14 +81,13 @@ class FileLockService : public LockService {
   std::string warning() const override { return warning_; }
 
  private:
-  enum class Try { Taken, Busy };
   std::optional<uint64_t> heldOffset(const std::string& name) const;
   bool offsetHeld(uint64_t offset) const;
+  uint64_t offsetOf(const std::string& name);
   Status openLockFile();
-  Status tryLock(uint64_t offset, Try* result);
-  Status waitLock(uint64_t offset);
+  int requestByte(short type, uint64_t offset, bool wait);
   Status unlockOffset(uint64_t offset);
-  Status releaseAll(const std::vector<uint64_t>& offsets);
+  Status releaseFirst(const std::vector<uint64_t>& offsets, size_t count);
   Status takeOffsets(const std::vector<uint64_t>& offsets, bool wait, bool* granted);
 
   std::string path_;
@@ -99,6 +98,13 @@ class FileLockService : public LockService {
   // The names held and their offsets: a station holds a few at a time. An
   // offset's byte is let go with the last held name on it.
   std::vector<std::pair<std::string, uint64_t>> held_;
+  // Scratch of lockSet, kept between requests so that a request allocates
+  // nothing: the offset of each requested name, and the offsets to take.
+  std::vector<uint64_t> name_offsets_, pending_;
+  // The name hashed last and its offset: a station asks for the same names
+  // over and over (the index kit, once a command).
+  std::string hashed_name_;
+  uint64_t hashed_offset_;
 };
 
 // Builds the real service from SHOP_LOCKS (default SHOP.LCK in the current

@@ -52,9 +52,11 @@ std::string DosNameOfKey(const std::string& key) {
 // locks apart from logical-record names, as the server keeps its two tables.
 std::string FileLockName(const std::string& key) { return std::string(1, '\0') + key; }
 
-int16_t Report(Program& p, const platform::Status& s) {
-  p.net.last_failure = s;
-  return s.ok() ? kNetDone : kNetFailed;
+int16_t Report(Program& p, platform::Status s) {
+  if (s.ok() && p.net.last_failure.ok()) return kNetDone;  // nothing to note
+  const int16_t status = s.ok() ? kNetDone : kNetFailed;
+  p.net.last_failure = std::move(s);
+  return status;
 }
 
 int16_t LockNames(Program& p, const std::vector<std::string>& names, int16_t mode) {
@@ -73,18 +75,26 @@ platform::Status UnlockName(Program& p, const std::string& name) {
 int16_t UnlockAll(Program& p, const std::vector<std::string>& names) {
   platform::Status first;
   for (const std::string& name : names) {
-    const platform::Status s = UnlockName(p, name);
-    if (first.ok()) first = s;
+    platform::Status s = UnlockName(p, name);
+    if (first.ok()) first = std::move(s);
   }
   return Report(p, first);
 }
 
+// A log holds a few names, each once.
+std::vector<std::string>::iterator Find(std::vector<std::string>& log, const std::string& name) {
+  auto it = log.begin();
+  while (it != log.end() && *it != name) ++it;
+  return it;
+}
+
 void AddOnce(std::vector<std::string>& log, const std::string& name) {
-  if (std::find(log.begin(), log.end(), name) == log.end()) log.push_back(name);
+  if (Find(log, name) == log.end()) log.push_back(name);
 }
 
 void Remove(std::vector<std::string>& log, const std::string& name) {
-  log.erase(std::remove(log.begin(), log.end(), name), log.end());
+  auto it = Find(log, name);
+  if (it != log.end()) log.erase(it);
 }
 
 // The record name of a file open by number, without its count byte; empty
