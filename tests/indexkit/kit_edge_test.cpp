@@ -76,6 +76,28 @@ TEST_F(KitTest, InsertsSearchesAndWalks) {
   EXPECT_THAT(check(), IsEmpty());
 }
 
+TEST_F(KitTest, EntriesSortAsUnsignedBytesInEveryWordOfTheKey) {
+  ok("C\\T.IDX\\20\\1\\A\\1");
+  // Records 1 to 4; they differ in the eighth character (entry byte 8), or
+  // only in the record number.
+  for (const char* key : {"ABCDEFG\xE9", "ABCDEFGz", "ABCDEFG\x01", "ABCDEFG\xE9"}) ok(std::string("I\\1\\") + key);
+  const struct {
+    const char* text;
+    Position want;
+  } cases[] = {
+      {"F\\1\\1", {0, 3, "ABCDEFG\x01"}},
+      {"N\\1", {0, 2, "ABCDEFGz"}},
+      {"N\\1", {0, 1, "ABCDEFG\xE9"}},
+      {"N\\1", {0, 4, "ABCDEFG\xE9"}},
+      {"S\\1\\1\\ABCDEFG\x80", {12, 2, "ABCDEFGz"}},
+      {"G\\1\\1\\ABCDEFG\xE9", {0, 1, "ABCDEFG\xE9"}},
+      {"A\\1\\1\\1\\ABCDEFG\xE9", {0, 4, "ABCDEFG\xE9"}},
+      {"E\\1\\1\\1\\ABCDEFG\xE9", {0, 2, "ABCDEFGz"}},
+      {"S\\1\\1\\ABCDEFG\xFF", {15, 4, "ABCDEFG\xE9"}},
+  };
+  for (const auto& c : cases) ExpectPosition(run(c.text), c.want, c.text);
+}
+
 TEST_F(KitTest, NumbersAboutTheIndex) {
   ok("C\\T.IDX\\8\\2\\A\\1");
   ok("I\\1\\AAA\\X");

@@ -187,7 +187,8 @@ class ModelRun {
     int longest = pick(8) == 0 ? c_.key_length : std::min(c_.key_length, 4);
     int len = 1 + pick(longest);
     std::string key;
-    for (int i = 0; i < len; ++i) key += "ABCab"[pick(5)];
+    // Bytes below blank and above 127 too: entries sort as unsigned bytes.
+    for (int i = 0; i < len; ++i) key += "AB\x01\xE9" "b"[pick(5)];
     return key;
   }
 
