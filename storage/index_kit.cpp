@@ -467,7 +467,10 @@ KitResult IndexKit::run(const std::string& text) {
 }
 
 // What a lock mode asks before each command: in modes 1 to 3 another station
-// may have changed the index, so the header and nodes are read again.
+// may have changed the index, so the header and nodes are read again. A host
+// file tells its true size at once, so neither the server's size update of
+// modes 2 and 3 nor closing and reopening the map file after an update (all
+// modes but 4) is needed here.
 int IndexKit::prepare(IndexFile& index) {
   if (lock_mode_ == 0 || lock_mode_ == 4) return kDone;
   if (lock_mode_ == 1 || !network_) {
