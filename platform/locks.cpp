@@ -157,7 +157,7 @@ uint64_t FileLockService::offsetOf(const std::string& name) {
   return hashed_offset_;
 }
 
-// Every name is hashed once: a held name's offset comes from held_, the
+// A name is hashed at most once: a held name's offset comes from held_, the
 // others' are kept in name_offsets_ until the names are noted as held.
 Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait, bool* granted) {
   name_offsets_.clear();
