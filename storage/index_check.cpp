@@ -114,8 +114,8 @@ class Checker {
       report(where + " lies deeper than " + Num(format::kMaxHeight) + " levels");
       return;
     }
-    auto bytes = std::make_unique<format::NodeBytes>();
-    if (!readNode(n, bytes.get())) {
+    format::NodeBytes* bytes = &levels_[depth];  // free again once the node's subtree is done
+    if (!readNode(n, bytes)) {
       report(where + " cannot be read");
       return;
     }
@@ -135,25 +135,27 @@ class Checker {
       if (leaf && child != 0) report("leaf " + where + " has a child in place " + Num(i));
       if (!leaf && child == 0) report("inner " + where + " lacks child " + Num(i));
       if (!leaf && child != 0) visit(child, depth + 1, false);
-      if (i < v.count()) checkEntry(v.entry(i), where + " entry " + Num(i + 1));
+      if (i < v.count()) checkEntry(v.entry(i), n, i);
     }
     if (leaf && v.count() == 0 && !root) report("leaf " + where + " holds no entries");
   }
 
-  void checkEntry(const uint8_t* e, const std::string& where) {
+  // Entry i of node n; its name is made only for a problem.
+  void checkEntry(const uint8_t* e, uint32_t n, int i) {
+    auto where = [&] { return "node " + Num(n) + " entry " + Num(i + 1u); };
     const size_t key = h_.key_field + 4u;
-    if (have_previous_ && std::memcmp(previous_.data(), e, key) >= 0) report(where + " is out of order");
+    if (have_previous_ && std::memcmp(previous_.data(), e, key) >= 0) report(where() + " is out of order");
     std::memcpy(previous_.data(), e, key);
     have_previous_ = true;
-    if (seen_end_) report(where + " follows the end marker");
+    if (seen_end_) report(where() + " follows the end marker");
     if (e[0] == 0 || e[0] > h_.key_count + 1) {
-      report(where + " has key number " + Num(e[0]));
+      report(where() + " has key number " + Num(e[0]));
       return;
     }
     if (e[0] == h_.key_count + 1) {
       bool zero = true;
       for (size_t i = 1; i < key; ++i) zero = zero && e[i] == 0;
-      if (!zero) report(where + " has key number " + Num(e[0]) + " but is not the end marker");
+      if (!zero) report(where() + " has key number " + Num(e[0]) + " but is not the end marker");
       seen_end_ = true;
       return;
     }
@@ -239,6 +241,7 @@ class Checker {
   format::IndexNames names_;
   std::vector<uint8_t> map_;
   std::unique_ptr<platform::File> nodes_;
+  std::array<format::NodeBytes, format::kMaxHeight> levels_;  // the node being visited at each depth
   Header h_;
   std::set<uint32_t> freed_;
   std::vector<bool> in_tree_;
