@@ -80,8 +80,8 @@ struct KitSide {
         network((program.os.files = &files, program.os.locks = &locks, program)),
         kit(files, &network) {}
 
-  KitResult must(const std::string& command, int expected = shop::storage::kDone) {
-    KitResult r = kit.command(command);
+  const KitResult& must(const std::string& command, int expected = shop::storage::kDone) {
+    const KitResult& r = kit.command(command);
     if (r.status != expected) Fail("kit command " + command + " gave status " + std::to_string(r.status));
     return r;
   }
@@ -325,7 +325,7 @@ std::vector<Row> RunOnce(int& mismatches) {
   };
   const auto kit_prefix = [&] {
     for (int i : probes) {
-      const KitResult r = kit.kit.command("G\\3\\1\\" + tickets[i].customer.substr(0, 8));
+      const KitResult& r = kit.kit.command("G\\3\\1\\" + tickets[i].customer.substr(0, 8));
       if (r.status != 0 && r.status != 12) Fail("generic search");
     }
   };

@@ -54,8 +54,17 @@ class EntryProbe {
   std::array<uint64_t, (format::kMaxKeyLength + 1 + 4 + 7) / 8> word_{};
 };
 
+// Asks for every cache line of a node at once: a binary search over a node
+// not in cache would otherwise wait for one line after another.
+void PrefetchNode(const uint8_t* bytes) {
+  constexpr size_t kLine = 64;
+#pragma GCC unroll 16
+  for (size_t offset = kLine; offset < format::kNodeSize; offset += kLine) __builtin_prefetch(bytes + offset);
+}
+
 // The first entry of the node whose first len bytes are >= target (> when strict).
 int LowerBound(NodeView v, const EntryProbe& probe, bool strict) {
+  PrefetchNode(v.bytes());
   int lo = 0;
   int hi = v.count();
   while (lo < hi) {

@@ -122,9 +122,12 @@ std::string KitResult::keyText() const {
 // A command split at its separators, with the fields that come before the
 // slot already read.
 struct KitCommand {
-  explicit KitCommand(std::vector<std::string_view>& storage) : fields(storage) { fields.clear(); }
+  KitCommand(std::vector<std::string_view>& storage, std::string& key_out) : fields(storage), key(key_out) {
+    fields.clear();
+  }
   char letter = 0;
   std::vector<std::string_view>& fields;
+  std::string& key;  // the entry a positioning command ends on, for the result
   size_t next = 0;
   int slot = 0;
   int key_number = 0;
@@ -348,7 +351,7 @@ KitResult position(KitCommand& p, IndexFile& index) {
     pos.cursor = c;
     std::memcpy(pos.entry.data(), e, h.entrySize());
     r.record = format::EntryRecord(e, h.key_field);
-    r.key.assign(reinterpret_cast<const char*>(e) + 1, h.entrySize() - 1);
+    p.key.assign(reinterpret_cast<const char*>(e) + 1, h.entrySize() - 1);
     r.key_length = h.key_field - 1;
     r.integer_key = h.key_type == format::kInteger;
   } else if (status == kNoRecords || status == kReadError) {
@@ -414,14 +417,20 @@ KitResult IndexKit::locked(const std::string& lock_name, const Body& body) {
   return r;
 }
 
-KitResult IndexKit::command(const std::string& text) {
-  KitResult result = run(text);
-  last_record_ = result.record;
-  return result;
+const KitResult& IndexKit::command(const std::string& text) {
+  // A positioning command puts its entry in result_.key (KitCommand::key).
+  result_.key.clear();
+  const KitResult r = run(text);
+  result_.status = r.status;
+  result_.record = r.record;
+  result_.key_length = r.key_length;
+  result_.integer_key = r.integer_key;
+  last_record_ = r.record;
+  return result_;
 }
 
 KitResult IndexKit::run(const std::string& text) {
-  KitCommand p(fields_);
+  KitCommand p(fields_, result_.key);
   if (!Split(text, &p.fields, &p.letter)) return Outcome(kBadCommand);
   std::string_view f;
   switch (p.letter) {

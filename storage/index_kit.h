@@ -91,8 +91,9 @@ class IndexKit {
   IndexKit(const IndexKit&) = delete;
   IndexKit& operator=(const IndexKit&) = delete;
 
-  // Runs one command text of the command language.
-  KitResult command(const std::string& text);
+  // Runs one command text of the command language. The result is the kit's
+  // own and stays valid until the next command.
+  const KitResult& command(const std::string& text);
 
  private:
   KitResult run(const std::string& text);
@@ -110,6 +111,7 @@ class IndexKit {
   uint32_t last_record_ = 0;
   std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
   std::vector<std::string_view> fields_;  // the fields of the command running
+  KitResult result_;  // kept, so that its key keeps its buffer from command to command
 };
 
 }  // namespace shop::storage
