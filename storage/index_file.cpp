@@ -188,9 +188,7 @@ int IndexFile::freeRecord(uint32_t record) {
   return kDone;
 }
 
-int IndexFile::flush() {
-  hold_writes_ = false;
-  if (dirty_.empty()) return kDone;
+int IndexFile::writeHeldNodes() {
   std::sort(dirty_.begin(), dirty_.end());
   for (uint16_t n : dirty_) {
     Buffer& b = buffer(n);

@@ -57,7 +57,10 @@ class IndexFile {
   // While held, changed nodes stay in their buffers (a bulk load in an
   // unshared mode); flush writes them, in node order.
   void holdWrites(bool hold) { hold_writes_ = hold; }
-  int flush();
+  int flush() {
+    hold_writes_ = false;
+    return dirty_.empty() ? 0 : writeHeldNodes();
+  }
 
   // Record numbers: the one the next insert takes (the newest free one, else
   // highest + 1), then taking it for good, and freeing one.
@@ -110,6 +113,7 @@ class IndexFile {
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
   Buffer& buffer(uint16_t n);
   void releaseBuffers();
+  int writeHeldNodes();
   int readNode(uint16_t n, Buffer& b);
   int load(uint16_t n, format::NodeView* out);
   int loadChild(const Cursor& above, format::NodeView parent, int i, format::NodeView* out, uint16_t* child);
