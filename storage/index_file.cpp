@@ -54,17 +54,8 @@ class EntryProbe {
   std::array<uint64_t, (format::kMaxKeyLength + 1 + 4 + 7) / 8> word_{};
 };
 
-// Asks for every cache line of a node at once: a binary search over a node
-// not in cache would otherwise wait for one line after another.
-void PrefetchNode(const uint8_t* bytes) {
-  constexpr size_t kLine = 64;
-#pragma GCC unroll 16
-  for (size_t offset = kLine; offset < format::kNodeSize; offset += kLine) __builtin_prefetch(bytes + offset);
-}
-
 // The first entry of the node whose first len bytes are >= target (> when strict).
 int LowerBound(NodeView v, const EntryProbe& probe, bool strict) {
-  PrefetchNode(v.bytes());
   int lo = 0;
   int hi = v.count();
   while (lo < hi) {
@@ -204,8 +195,7 @@ IndexFile::Buffer& IndexFile::buffer(uint16_t n) {
   Buffer*& b = buffers_[n];
   if (b) return *b;
   if (spare_.empty()) {
-    pool_.push_back(std::make_unique<Buffer>());
-    b = pool_.back().get();
+    b = newBuffer();
   } else {
     b = spare_.back();
     spare_.pop_back();
@@ -213,6 +203,16 @@ IndexFile::Buffer& IndexFile::buffer(uint16_t n) {
   }
   buffered_.push_back(n);
   return *b;
+}
+
+// Buffers come in blocks, side by side: the nodes of a search then lie in
+// few memory pages, wherever the program's other allocations fall.
+IndexFile::Buffer* IndexFile::newBuffer() {
+  if (pool_.empty() || pool_used_ == kBuffersPerBlock) {
+    pool_.push_back(std::make_unique<Buffer[]>(kBuffersPerBlock));
+    pool_used_ = 0;
+  }
+  return &pool_.back()[pool_used_++];
 }
 
 // Only after a flush: no buffer holds a write still to be made.
@@ -307,14 +307,27 @@ int IndexFile::releaseNode(NodeView v) {
 
 // Walks from the root towards target, recording in each node the first entry
 // >= target (> when strict). With equal given, stops at an exact hit.
+// Asks for every cache line of node n's buffer, if it has one, at once: a
+// binary search over a node not in cache would otherwise wait for one line
+// after another, and the epoch check for the first.
+void IndexFile::prefetch(uint16_t n) const {
+  if (n >= buffers_.size() || !buffers_[n]) return;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffers_[n]);
+  constexpr size_t kLine = 64;
+#pragma GCC unroll 17
+  for (size_t offset = 0; offset < sizeof(Buffer); offset += kLine) __builtin_prefetch(bytes + offset);
+}
+
 int IndexFile::descend(const uint8_t* target, size_t len, bool strict, Cursor* path, bool* equal) {
   path->depth = 0;
   const EntryProbe probe(target, len);
   NodeView v(nullptr, 0);
   uint16_t n = header_.root;
+  prefetch(n);
   if (int s = load(n, &v)) return s;
   for (int level = 0; level < header_.height; ++level) {
     if (level > 0) {
+      prefetch(v.child(path->index[level - 1]));
       if (int s = loadChild(*path, v, path->index[level - 1], &v, &n)) return s;
     }
     int i = LowerBound(v, probe, strict);

@@ -112,8 +112,10 @@ class IndexFile {
   static bool holdsAtLeast(platform::File& file, uint64_t size);
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
   Buffer& buffer(uint16_t n);
+  Buffer* newBuffer();
   void releaseBuffers();
   int writeHeldNodes();
+  void prefetch(uint16_t n) const;
   int readNode(uint16_t n, Buffer& b);
   int load(uint16_t n, format::NodeView* out);
   int loadChild(const Cursor& above, format::NodeView parent, int i, format::NodeView* out, uint16_t* child);
@@ -137,7 +139,9 @@ class IndexFile {
   format::Header header_;
   std::vector<Buffer*> buffers_;  // by node number; null: none yet
   std::vector<uint16_t> buffered_;  // the nodes that have one
-  std::vector<std::unique_ptr<Buffer>> pool_;  // every buffer made
+  static constexpr size_t kBuffersPerBlock = 64;
+  std::vector<std::unique_ptr<Buffer[]>> pool_;  // every buffer made, in blocks
+  size_t pool_used_ = 0;  // the buffers handed out of the last block
   std::vector<Buffer*> spare_;  // buffers holding no node
   std::vector<uint16_t> dirty_;
   bool hold_writes_ = false;
