@@ -363,7 +363,11 @@ std::vector<Row> RunOnce(int& mismatches) {
   const auto measure = [&](const char* what, int count, const std::function<void()>& kit_body,
                            const std::function<void()>& sql_body) {
     Row row{what};
+    // Searches and walks change nothing, so each side first runs once untimed:
+    // both are then measured warm, not the one whose pages the other evicted.
     kit.must("Y\\0");
+    kit_body();
+    in_transaction(sql_body)();
     row.kit0 = MicrosPer(count, kit_body);
     kit.must("Y\\2");
     row.kit2 = MicrosPer(count, kit_body);
