@@ -43,8 +43,10 @@ std::string SlashDate(const std::string& dos_date) {
 }
 
 // Stations whose lock file lies where locks stay on one machine would not
-// keep each other out: the operator sees that before working.
+// keep each other out: the operator sees that before working. A
+// single-station shop shares nothing, so it is not told.
 void ShowLockWarning(Program& p) {
+  if (p.os.files->exists(kSingleStationMarker)) return;
   const std::string warning = p.os.locks ? p.os.locks->warning() : "";
   if (warning.empty()) return;
   ui::ClearToEnd(p, 1, 1);

@@ -65,6 +65,16 @@ TEST_F(StartUpTest, ShowsTheLockWarningUntilEsc) {
   EXPECT_EQ(p.shop.MenuProgram, "E$KOR");
 }
 
+TEST_F(StartUpTest, ASingleStationShopIsNotWarnedAboutLocks) {
+  platform::MemoryLockService local_locks(lock_table, 1, 0, "stations would not see each other's locks");
+  p.os.locks = &local_locks;
+  files.put("Kr5.Mas", "");
+  console.type("\x1b");
+  RunStartUp(p, kAgingrptStartUp);
+  EXPECT_EQ(textAt(10, 10, 50).find("stations"), std::string::npos);
+  EXPECT_EQ(console.pendingKeys(), 1u);
+}
+
 TEST_F(StartUpTest, ReleasesTheFilesItReadTheDataFilesThereAndItsOwnFile) {
   files.put("CUSTOMER.DAT", "");
   files.put("TICKETS.DAT", "");
