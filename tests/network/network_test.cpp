@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "station_fixture.h"
 #include "storage/kit_network.h"
 
 namespace shop::storage {
@@ -14,11 +15,7 @@ namespace {
 struct Station {
   Station(platform::MemoryFileSystem& files, platform::MemoryLockTable& table, int number, int connection)
       : locks(table, number, connection) {
-    p.os.env = &env;
-    p.os.files = &files;
-    p.os.clock = &clock;
-    p.os.console = &console;
-    p.os.locks = &locks;
+    testing::WireStation(p, env, files, clock, console, locks);
   }
   platform::MapEnvironment env;
   platform::FixedClock clock;

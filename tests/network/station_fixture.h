@@ -30,6 +30,16 @@ class ShopDirectory {
   std::string path_;
 };
 
+// Puts a station's devices into its program.
+inline void WireStation(Program& p, platform::Environment& env, platform::FileSystem& files, platform::Clock& clock,
+                        platform::Console& console, platform::LockService& locks) {
+  p.os.env = &env;
+  p.os.files = &files;
+  p.os.clock = &clock;
+  p.os.console = &console;
+  p.os.locks = &locks;
+}
+
 // One station. A forked child builds its own: the lock file's descriptor,
 // and so its locks, must not be shared with the parent.
 struct HostStation {
@@ -37,11 +47,7 @@ struct HostStation {
       : env({{"SHOP_DRIVE_C", dir.path()}, {"SHOP_CURRENT_DRIVE", "C"}}),
         files(env),
         locks(dir.lockFile(), connection, "") {
-    p.os.env = &env;
-    p.os.files = &files;
-    p.os.clock = &clock;
-    p.os.console = &console;
-    p.os.locks = &locks;
+    WireStation(p, env, files, clock, console, locks);
   }
   platform::MapEnvironment env;
   platform::HostFileSystem files;
