@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "storage/index_kit.h"
 #include "storage/kit_network.h"
 

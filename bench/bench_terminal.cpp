@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/terminal.h"
 #include "ui/screen.h"
 #include "ui/video.h"

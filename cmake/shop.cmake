@@ -33,3 +33,21 @@ function(shop_executables)
     endif()
   endforeach()
 endfunction()
+
+# shop_program(NAME): the program in the current folder as the library
+# shop_NAME (every .cpp but main.cpp, so tests link its logic) and the
+# executable NAME, a thin main.cpp over it.
+function(shop_program name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(shop_${name} STATIC ${sources})
+  target_include_directories(shop_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(shop_${name} PUBLIC shop_app)
+  add_executable(exe_${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  set_target_properties(exe_${name} PROPERTIES OUTPUT_NAME ${name})
+  target_link_libraries(exe_${name} PRIVATE shop_${name})
+  install(TARGETS exe_${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

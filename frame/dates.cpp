@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/calendar.h"
 #include "values/decimal_text.h"
 
 namespace shop::frame {
@@ -61,42 +62,35 @@ constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 
 constexpr std::array<int16_t, 7> kWeekdays = {6, 7, 1, 2, 3, 4, 5};
 constexpr int kFirstYear = 1983;  // day 1 is 1 January 1983, a Saturday
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 int FourDigitYear(int two_digits) { return two_digits >= 83 ? 1900 + two_digits : 2000 + two_digits; }
-
-int DaysInMonth(int year, int month) {
-  if (month == 2) return IsLeapYear(year) ? 29 : 28;
-  return IsThirtyDayMonth(month) ? 30 : 31;
-}
 
 // The 29 Februaries from 1 January 1983 up to the day before the date.
 int LeapDaysBefore(int year, int month) {
   int count = 0;
   for (int y = kFirstYear; y < year; ++y)
-    if (IsLeapYear(y)) ++count;
-  if (month > 2 && IsLeapYear(year)) ++count;
+    if (calendar::IsLeapYear(y)) ++count;
+  if (month > 2 && calendar::IsLeapYear(year)) ++count;
   return count;
 }
 
 }  // namespace
 
-void BuildStamp(Program& p, const std::string& date, const std::string& time) {
+void BuildStamp(FrameContext& p, const std::string& date, const std::string& time) {
   p.dates.Stamp = Mid(date, 1, 2) + Mid(date, 4, 2) + Right(date, 2) + Mid(time, 1, 2) + Mid(time, 4, 2);
 }
 
-void ReadClock(Program& p) {
+void ReadClock(FrameContext& p) {
   BuildStamp(p, p.os.clock->dosDate(), p.os.clock->dosTime());
   FormatTime(p, p.dates.Stamp);
   p.dates.ClockTime = p.dates.FormattedTime;
 }
 
-void FormatDate(Program& p, std::string& date) {
+void FormatDate(FrameContext& p, std::string& date) {
   if (IsBlank(Mid(date, 1, 6))) date = "000000";
   p.dates.FormattedDate = Mid(date, 1, 2) + "/" + Mid(date, 3, 2) + "/" + Mid(date, 5, 2);
 }
 
-void FormatTime(Program& p, const std::string& stamp) {
+void FormatTime(FrameContext& p, const std::string& stamp) {
   std::string hh = Mid(stamp, 7, 2);
   int hour = ValueOf(hh);
   if (hh >= "13") hour -= 12;
@@ -106,13 +100,13 @@ void FormatTime(Program& p, const std::string& stamp) {
   p.dates.FormattedTime = Right(" " + std::to_string(hour) + ":" + minutes + " " + suffix, 8);
 }
 
-void SortableDate(Program& p, const std::string& date, std::string& result) {
+void SortableDate(FrameContext& p, const std::string& date, std::string& result) {
   BuildStamp(p, date, p.os.clock->dosTime());
   std::string mmddyy = Mid(p.dates.Stamp, 1, 6);
   result = Right(mmddyy, 2) + Mid(mmddyy, 1, 4);
 }
 
-void AddDays(Program&, int16_t count, std::string& date) {
+void AddDays(FrameContext&, int16_t count, std::string& date) {
   date = Mid(date, 1, 6);
   if (count <= 0) return;
   Day d{ValueOf(Mid(date, 1, 2)), ValueOf(Mid(date, 3, 2)), ValueOf(Mid(date, 5, 2))};
@@ -121,17 +115,21 @@ void AddDays(Program&, int16_t count, std::string& date) {
   date = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
 }
 
-void DayOfWeek(Program&, const std::string& date, int16_t& weekday) {
+void DayOfWeek(FrameContext&, const std::string& date, int16_t& weekday) {
   int month = ValueOf(Mid(date, 1, 2));
   int day = ValueOf(Mid(date, 3, 2));
   int year = FourDigitYear(std::abs(ValueOf(Mid(date, 5, 2))) % 100);
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+  if (month < 1 || month > 12 || day < 1 || day > calendar::DaysInMonth(year, month)) {
     weekday = 0;
     return;
   }
   int number = 365 * (year - kFirstYear) + LeapDaysBefore(year, month) + kDaysBeforeMonth[month - 1] + day;
   int r = number % 7;
   weekday = kWeekdays[(r == 0 ? 7 : r) - 1];
+}
+
+int WindowedYear(int two_digit_year) {
+  return two_digit_year >= kWindowPivot ? 1900 + two_digit_year : 2000 + two_digit_year;
 }
 
 }  // namespace shop::frame

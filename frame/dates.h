@@ -6,37 +6,42 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "frame/context.h"
 
 namespace shop::frame {
 
 // Stamp = month, day and last two year digits of the DOS date, then hour and
 // minute of the DOS time.
-void BuildStamp(Program& p, const std::string& date, const std::string& time);
+void BuildStamp(FrameContext& p, const std::string& date, const std::string& time);
 
 // Reads the DOS clock into Stamp and FormattedTime; ClockTime = FormattedTime.
-void ReadClock(Program& p);
+void ReadClock(FrameContext& p);
 
 // FormattedDate = MM/DD/YY of the first six characters. An empty or blank date
 // is first set to "000000" in the caller's variable.
-void FormatDate(Program& p, std::string& date);
+void FormatDate(FrameContext& p, std::string& date);
 
 // FormattedTime = the 12-hour time of the stamp's hour and minutes, 8
 // characters right-aligned: "12:05 PM", " 0:05 AM" (hour 00 stays 0). A stamp of
 // 8 characters has minutes 00.
-void FormatTime(Program& p, const std::string& stamp);
+void FormatTime(FrameContext& p, const std::string& stamp);
 
 // result = YYMMDD of a DOS date mm-dd-yyyy (through BuildStamp, so Stamp changes).
-void SortableDate(Program& p, const std::string& date, std::string& result);
+void SortableDate(FrameContext& p, const std::string& date, std::string& result);
 
 // Steps date (MMDDYY) forward count days; a count of 0 or less only cuts it to
 // six characters. Two-digit years divisible by 4 are leap years, 00 (2000)
 // included.
-void AddDays(Program& p, int16_t count, std::string& date);
+void AddDays(FrameContext& p, int16_t count, std::string& date);
 
 // weekday = 1 (Monday) to 7 (Sunday) for a date MMDDYY from 1983 to 2082
 // (years 83 to 99 are 1983 to 1999, 00 to 82 are 2000 to 2082); 0 when the
 // month or day is not on the calendar.
-void DayOfWeek(Program& p, const std::string& date, int16_t& weekday);
+void DayOfWeek(FrameContext& p, const std::string& date, int16_t& weekday);
+
+// The year window of two-digit years: 80 to 99 are 1980 to 1999, 00 to 79
+// are 2000 to 2079. The ages of the reports subtract windowed years.
+inline constexpr int kWindowPivot = 80;
+int WindowedYear(int two_digit_year);
 
 }  // namespace shop::frame

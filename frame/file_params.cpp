@@ -27,7 +27,7 @@ std::string TempName(const std::string& name) {
 
 }  // namespace
 
-void FileParams(Program& p, int16_t n) {
+void FileParams(FrameContext& p, int16_t n) {
   FileParamState& r = p.files;
   r = FileParamState{};
   if (n < kFirstLogicalFile || n > kLastLogicalFile) return;
@@ -41,7 +41,7 @@ void FileParams(Program& p, int16_t n) {
   }
 }
 
-void TempFileNames(Program& p, int16_t n, std::string& data, std::string& index, std::string& map) {
+void TempFileNames(FrameContext& p, int16_t n, std::string& data, std::string& index, std::string& map) {
   FileParams(p, n);
   data = TempName(p.files.DataFileName);
   index = TempName(p.files.IndexFileName);

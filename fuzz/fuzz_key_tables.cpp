@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "ui/key_tables.h"
 
 using namespace shop;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.os.console = &console;
   files.put("KR3.MAS", std::string(reinterpret_cast<const char*>(data), size));
   try {
-    ui::LoadKeyTables(p, "KR3.MAS", 19);
+    ui::ReadKeyTables(p, "KR3.MAS");
   } catch (const ProgramExit& exit) {
     if (exit.code != 1 || p.ui.KeyTables.count != 0) std::abort();
     return 0;

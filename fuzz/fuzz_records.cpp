@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/customer_record.h"
-#include "frame/param_record.h"
-#include "frame/program.h"
-#include "frame/ticket_record.h"
+#include "app/customer_record.h"
+#include "app/param_record.h"
+#include "app/program.h"
+#include "app/ticket_record.h"
 #include "platform/locks.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
@@ -56,8 +56,8 @@ struct Station {
     files.put("TICKETS.DAT", bytes);
     files.put("CUSTOMER.DAT", bytes);
     files.put("PARAMS.DAT", bytes);
-    Check(storage::OpenRandomFile(p, p.records.TicketFileNumber, "C:TICKETS.DAT", frame::kTicketRecordSize));
-    Check(storage::OpenRandomFile(p, p.records.CustomerFileNumber, "C:CUSTOMER.DAT", frame::kCustomerRecordSize));
+    Check(storage::OpenRandomFile(p, p.records.TicketFileNumber, "C:TICKETS.DAT", app::kTicketRecordSize));
+    Check(storage::OpenRandomFile(p, p.records.CustomerFileNumber, "C:CUSTOMER.DAT", app::kCustomerRecordSize));
     Check(storage::OpenRandomFile(p, kParamFile, "C:PARAMS.DAT", kParamLength));
   }
 
@@ -84,13 +84,13 @@ struct Module {
   bool one_lock;  // the lock is on record 0, whatever record is written
 };
 
-const Module kTickets{"TICKETS.DAT", "C:TICKETS .DAT", frame::kTicketRecordSize, frame::ReadTicket,
-                      frame::WriteTicket, false};
-const Module kCustomers{"CUSTOMER.DAT", "C:CUSTOMER.DAT", frame::kCustomerRecordSize, frame::ReadCustomer,
-                        frame::WriteCustomer, true};
+const Module kTickets{"TICKETS.DAT", "C:TICKETS .DAT", app::kTicketRecordSize, app::ReadTicket,
+                      app::WriteTicket, false};
+const Module kCustomers{"CUSTOMER.DAT", "C:CUSTOMER.DAT", app::kCustomerRecordSize, app::ReadCustomer,
+                        app::WriteCustomer, true};
 const Module kParams{"PARAMS.DAT", "C:PARAMS  .DAT", kParamLength,
-                     [](Program& p, int16_t n) { return frame::ReadParam(p, kParamFile, n); },
-                     [](Program& p, int16_t n) { return frame::WriteParam(p, kParamFile, n); }, false};
+                     [](Program& p, int16_t n) { return app::ReadParam(p, kParamFile, n); },
+                     [](Program& p, int16_t n) { return app::WriteParam(p, kParamFile, n); }, false};
 
 template <class Vars>
 struct Rounds {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/program.h"
-#include "frame/setup_files.h"
-#include "frame/startup.h"
+#include "app/program.h"
+#include "app/setup_files.h"
+#include "app/startup.h"
 #include "platform/locks.h"
 
 using namespace shop;
@@ -44,7 +44,7 @@ void CheckShopState(const Program& p) {
   Check(p.shop.SystemDate.size() == 8);
   Check(config[frame::kStationCodes].size() == 12);
   Check(config[frame::kStationNumber].size() == 2);
-  Check(p.shop.MenuProgram == frame::kMenuProgram);
+  Check(p.shop.MenuProgram == app::kMenuProgram);
 }
 
 }  // namespace
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kTargets[] = {"Kr1.Mas", "Kr2.Mas", "KrB1.Mas", "OPERATOR.DAT"};
   files.put(kTargets[choice % 4], bytes);
 
-  const frame::StartUpOptions& options = (choice & 4) ? frame::kPhyscntStartUp : frame::kAgingrptStartUp;
+  const app::StartUpOptions& options = (choice & 4) ? app::kPhyscntStartUp : app::kAgingrptStartUp;
   try {
-    frame::RunStartUp(p, options);
+    app::RunStartUp(p, options);
     CheckShopState(p);
-    frame::LoadOperatorList(p);
-    frame::OperatorText(p, p.shop.OperatorNumbers[1]);
+    app::LoadOperatorList(p);
+    app::OperatorText(p, p.shop.OperatorNumbers[1]);
   } catch (const ProgramExit& exit) {
     Check(exit.code != 0);
   }

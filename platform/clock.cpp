@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/calendar.h"
+
 namespace shop::platform {
 
 namespace {
@@ -20,13 +22,6 @@ bool ReadDigits(const std::string& text, size_t pos, size_t count, int* out) {
   }
   *out = value;
   return true;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 std::string TwoDigits(int value) {
@@ -48,7 +43,7 @@ bool ParseDate(const std::string& text, int* year, int* month, int* day) {
   if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) || !ReadDigits(text, 8, 2, day))
     return false;
   if (*year < kFirstDosYear || *year > kLastDosYear || *month < 1 || *month > 12) return false;
-  return *day >= 1 && *day <= DaysInMonth(*year, *month);
+  return *day >= 1 && *day <= calendar::DaysInMonth(*year, *month);
 }
 
 // " HH:MM" or " HH:MM:SS" after the date; nothing after the date is midnight.

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,12 +19,7 @@ bool IsDosNameChar(unsigned char c) {
   return !std::strchr("\"*+,/:;<=>?[\\]|.", c);
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return text::UpperCase(a) == text::UpperCase(b); }
 
 class HostFile : public File {
  public:
@@ -266,7 +262,7 @@ Status HostFileSystem::makeDirectory(char drive) {
 std::optional<std::string> MemoryFileSystem::key(const std::string& dos_name) const {
   auto parsed = ParseDosName(dos_name, current_drive_);
   if (!parsed) return std::nullopt;
-  return std::string(1, parsed->drive) + ":" + Upper(parsed->spelled());
+  return std::string(1, parsed->drive) + ":" + text::UpperCase(parsed->spelled());
 }
 
 bool MemoryFileSystem::exists(const std::string& dos_name) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/mounts.h"
+#include "platform/text.h"
 
 namespace shop::platform {
 
@@ -23,12 +24,6 @@ struct flock ByteRange(short type, uint64_t offset) {
   range.l_start = static_cast<off_t>(offset);
   range.l_len = 1;
   return range;  // l_pid stays 0, as open-file-description locks require
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The lock file's path made absolute, with its directory resolved, so that a
@@ -56,7 +51,7 @@ Status ParseConnectionSetting(const std::optional<std::string>& text, int* conne
     return Status::Error("SHOP_CONNECTION is \"" + *text + "\": the connection number must be 0 to 255");
   };
   int value = 0;
-  for (char c : Trimmed(*text)) {
+  for (char c : text::TrimBlanks(*text)) {
     if (c < '0' || c > '9') return malformed();
     value = std::min(value * 10 + (c - '0'), 256);
   }

@@ -57,7 +57,7 @@ HostPrinter::HostPrinter(const Environment& env) : device_(env.getOr("SHOP_PRINT
 }
 
 HostPrinter::~HostPrinter() {
-  if (isOpen()) close();
+  if (isOpen()) static_cast<void>(close());  // a job cut short: nothing left to tell
 }
 
 Status HostPrinter::open() {

@@ -5,7 +5,7 @@
 
 namespace shop::platform {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }

@@ -7,6 +7,7 @@
 #include "storage/kit_network.h"
 #include "storage/network.h"
 #include "ui/screen.h"
+#include "platform/text.h"
 
 namespace shop::storage {
 namespace {
@@ -14,11 +15,6 @@ namespace {
 constexpr char kSeparator = '\\';
 constexpr int kFatalExitCode = 1;
 const std::string kOverflowMessage = " * Index Overflow - Record 32766 Exceeded * ";
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The fields joined by the separator.
 std::string CommandText(const std::vector<std::string>& fields) {
@@ -30,12 +26,12 @@ std::string CommandText(const std::vector<std::string>& fields) {
   return text;
 }
 
-void SendCommand(Program& p, const std::vector<std::string>& fields) {
+void SendCommand(StorageContext& p, const std::vector<std::string>& fields) {
   p.index.IndexCommandText = CommandText(fields);
   ExecuteIndexCommand(p);
 }
 
-[[noreturn]] void EndProgram(Program& p, const std::string& message) {
+[[noreturn]] void EndProgram(StorageContext& p, const std::string& message) {
   ui::ShowMessageBar(p, message);
   ui::WaitForEsc(p);
   throw ProgramExit{kFatalExitCode};
@@ -51,7 +47,7 @@ std::string ErrorMessage(const std::string& command, int status) {
 }
 
 // Routes commands to the program's own kit, started over its files.
-void StartIndexKit(Program& p) {
+void StartIndexKit(StorageContext& p) {
   p.index.kit_network = std::make_unique<StationKitNetwork>(p);
   p.index.kit = std::make_unique<IndexKit>(*p.os.files, p.index.kit_network.get());
   IndexKit* kit = p.index.kit.get();
@@ -65,7 +61,7 @@ uint64_t RecordOffset(const RandomFile& f, int32_t r) {
 }
 
 // The open file n holding records of at least one byte, r a record number.
-RandomFile* UsableRecordFile(Program& p, int16_t n, int32_t r) {
+RandomFile* UsableRecordFile(StorageContext& p, int16_t n, int32_t r) {
   RandomFile* f = RandomFileAt(p, n);
   if (f == nullptr || f->record_length < 1 || r < 1) return nullptr;
   return f;
@@ -94,7 +90,7 @@ std::string IndexStatusText(int status) {
   return it == kTexts.end() ? std::string() : it->second;
 }
 
-void CheckIndexStatus(Program& p) {
+void CheckIndexStatus(StorageContext& p) {
   const int status = p.index.IndexStatus;
   if (IsOrdinaryOutcome(status)) return;
   const std::string message = ErrorMessage(p.index.IndexCommandText, status);
@@ -103,7 +99,7 @@ void CheckIndexStatus(Program& p) {
   ui::WaitForEsc(p);
 }
 
-void ExecuteIndexCommand(Program& p) {
+void ExecuteIndexCommand(StorageContext& p) {
   IndexState& s = p.index;
   s.IndexRecordNumber = 0;
   s.IndexStatus = 0;
@@ -118,7 +114,7 @@ void ExecuteIndexCommand(Program& p) {
   s.IndexRecordNumber = static_cast<int16_t>(record);
 }
 
-void OpenIndexedFile(Program& p, int16_t n) {
+void OpenIndexedFile(StorageContext& p, int16_t n) {
   SendCommand(p, {"Y", "2"});
   SendCommand(p, {"O", p.files.IndexFileName, std::to_string(n)});
   if (OpenRandomFile(p, n, p.files.DataFileName, p.files.RecordLength)) return;
@@ -128,7 +124,7 @@ void OpenIndexedFile(Program& p, int16_t n) {
   CheckIndexStatus(p);
 }
 
-void CloseIndexedFile(Program& p, int16_t n) {
+void CloseIndexedFile(StorageContext& p, int16_t n) {
   IndexFileCommand(p, "K", n);
   RandomFile* data = RandomFileAt(p, n);
   if (data == nullptr) return;
@@ -140,8 +136,8 @@ void CloseIndexedFile(Program& p, int16_t n) {
   ClearFile(p, status, name);
 }
 
-void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std::string& key) {
-  const std::string command = UpperCase(letter);
+void IndexKeyCommand(StorageContext& p, const std::string& letter, int16_t n, const std::string& key) {
+  const std::string command = text::UpperCase(letter);
   const std::string slot = std::to_string(n);
   IndexState& s = p.index;
   int16_t size_status = 0;
@@ -152,31 +148,31 @@ void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std
   SendCommand(p, {command, s.IndexKeyNumber, slot, key});
 }
 
-void IndexFileCommand(Program& p, const std::string& letter, int16_t n) {
-  SendCommand(p, {UpperCase(letter), std::to_string(n)});
+void IndexFileCommand(StorageContext& p, const std::string& letter, int16_t n) {
+  SendCommand(p, {text::UpperCase(letter), std::to_string(n)});
 }
 
-void IndexEntryCommand(Program& p, const std::string& letter, int16_t n, const std::string& key) {
+void IndexEntryCommand(StorageContext& p, const std::string& letter, int16_t n, const std::string& key) {
   IndexState& s = p.index;
   if (s.IndexRecordNumber == 0) s.IndexRecordNumber = 1;
-  SendCommand(p, {UpperCase(letter), s.IndexKeyNumber, std::to_string(s.IndexRecordNumber),
+  SendCommand(p, {text::UpperCase(letter), s.IndexKeyNumber, std::to_string(s.IndexRecordNumber),
                   std::to_string(n), key});
 }
 
-void IndexKeyNumberCommand(Program& p, const std::string& letter, const std::string& key_number,
+void IndexKeyNumberCommand(StorageContext& p, const std::string& letter, const std::string& key_number,
                            const std::string& argument) {
   p.index.IndexKeyNumber = key_number;
-  SendCommand(p, {UpperCase(letter), key_number, argument});
+  SendCommand(p, {text::UpperCase(letter), key_number, argument});
 }
 
-void ReplaceIndexKey(Program& p, int16_t key_number, int16_t record_number, int16_t n,
+void ReplaceIndexKey(StorageContext& p, int16_t key_number, int16_t record_number, int16_t n,
                      const std::string& old_key, const std::string& new_key) {
   p.index.IndexKeyNumber = std::to_string(key_number);
   SendCommand(p, {"R", p.index.IndexKeyNumber, std::to_string(record_number), std::to_string(n), old_key,
                   new_key});
 }
 
-void GetIndexKey(Program& p, int16_t first, int16_t count) {
+void GetIndexKey(StorageContext& p, int16_t first, int16_t count) {
   const std::string& entry = p.index.current_entry;
   std::string value;
   const int from = std::max<int>(first, 1) - 1;
@@ -187,7 +183,7 @@ void GetIndexKey(Program& p, int16_t first, int16_t count) {
   p.index.IndexKeyValue = value;
 }
 
-bool OpenRandomFile(Program& p, int16_t n, const std::string& name, int16_t record_length) {
+bool OpenRandomFile(StorageContext& p, int16_t n, const std::string& name, int16_t record_length) {
   if (!ValidFileNumber(n) || record_length < 1) return false;
   RandomFile& f = p.index.DataFiles[static_cast<size_t>(n)];
   f = RandomFile{};
@@ -202,19 +198,19 @@ bool OpenRandomFile(Program& p, int16_t n, const std::string& name, int16_t reco
   return true;
 }
 
-void CloseRandomFile(Program& p, int16_t n) {
+void CloseRandomFile(StorageContext& p, int16_t n) {
   if (!ValidFileNumber(n)) return;
   p.index.DataFiles[static_cast<size_t>(n)] = RandomFile{};
   NoteClosedFile(p, n);
 }
 
-RandomFile* RandomFileAt(Program& p, int16_t n) {
+RandomFile* RandomFileAt(StorageContext& p, int16_t n) {
   if (!ValidFileNumber(n)) return nullptr;
   RandomFile& f = p.index.DataFiles[static_cast<size_t>(n)];
   return f.isOpen() ? &f : nullptr;
 }
 
-bool ReadRandomRecord(Program& p, int16_t n, int32_t r, std::vector<uint8_t>& record) {
+bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8_t>& record) {
   RandomFile* f = UsableRecordFile(p, n, r);
   if (f == nullptr) return false;
   record.assign(static_cast<size_t>(f->record_length), 0);
@@ -222,7 +218,7 @@ bool ReadRandomRecord(Program& p, int16_t n, int32_t r, std::vector<uint8_t>& re
   return f->file->read(RecordOffset(*f, r), record.data(), record.size(), &got).ok();
 }
 
-bool WriteRandomRecord(Program& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {
+bool WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {
   RandomFile* f = UsableRecordFile(p, n, r);
   if (f == nullptr || record.size() != static_cast<size_t>(f->record_length)) return false;
   return f->file->write(RecordOffset(*f, r), record.data(), record.size()).ok();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "storage/context.h"
 
 namespace shop::storage {
 
@@ -24,51 +24,51 @@ std::string IndexStatusText(int status);
 // Sends IndexCommandText as it stands; sets IndexStatus, checks it (showing
 // errors, ending the program on 23 and 24), then sets IndexRecordNumber, or
 // ends the program when the kit's record number is above 32766.
-void ExecuteIndexCommand(Program& p);
+void ExecuteIndexCommand(StorageContext& p);
 
 // Shows the error screen for IndexStatus, when it has one, and ends the
 // program on the two fatal statuses.
-void CheckIndexStatus(Program& p);
+void CheckIndexStatus(StorageContext& p);
 
 // Lock mode 2, then opens index file IndexFileName (from FileParams) in slot
 // n, then data file DataFileName as random file n of RecordLength.
-void OpenIndexedFile(Program& p, int16_t n);
+void OpenIndexedFile(StorageContext& p, int16_t n);
 
 // Closes slot n and data file n (its size brought up to date first) and
 // releases the data file on the network.
-void CloseIndexedFile(Program& p, int16_t n);
+void CloseIndexedFile(StorageContext& p, int16_t n);
 
 // Letters I and B: letter\n\key; D: D\IndexRecordNumber\Y\n\key; any other:
 // letter\IndexKeyNumber\n\key (S and G first make an empty IndexKeyNumber "1").
-void IndexKeyCommand(Program& p, const std::string& letter, int16_t n, const std::string& key);
+void IndexKeyCommand(StorageContext& p, const std::string& letter, int16_t n, const std::string& key);
 // letter\n
-void IndexFileCommand(Program& p, const std::string& letter, int16_t n);
+void IndexFileCommand(StorageContext& p, const std::string& letter, int16_t n);
 // letter\IndexKeyNumber\IndexRecordNumber\n\key; a record number of 0 is sent as 1.
-void IndexEntryCommand(Program& p, const std::string& letter, int16_t n, const std::string& key);
+void IndexEntryCommand(StorageContext& p, const std::string& letter, int16_t n, const std::string& key);
 // IndexKeyNumber = key_number; letter\key_number\argument
-void IndexKeyNumberCommand(Program& p, const std::string& letter, const std::string& key_number,
+void IndexKeyNumberCommand(StorageContext& p, const std::string& letter, const std::string& key_number,
                            const std::string& argument);
 // R\key_number\record_number\n\old_key\new_key
-void ReplaceIndexKey(Program& p, int16_t key_number, int16_t record_number, int16_t n,
+void ReplaceIndexKey(StorageContext& p, int16_t key_number, int16_t record_number, int16_t n,
                      const std::string& old_key, const std::string& new_key);
 
 // IndexKeyValue = characters first to first + count - 1 (from 1) of the
 // current entry (its key text, then its record number bytes), zero bytes left
 // out; never beyond the entry.
-void GetIndexKey(Program& p, int16_t first, int16_t count);
+void GetIndexKey(StorageContext& p, int16_t first, int16_t count);
 
 // Random files by number (1 to 20). Open: created when missing, read-only
 // when it cannot be written; false when it cannot be opened at all.
-bool OpenRandomFile(Program& p, int16_t n, const std::string& name, int16_t record_length);
-void CloseRandomFile(Program& p, int16_t n);
+bool OpenRandomFile(StorageContext& p, int16_t n, const std::string& name, int16_t record_length);
+void CloseRandomFile(StorageContext& p, int16_t n);
 // The open random file n, or null.
-RandomFile* RandomFileAt(Program& p, int16_t n);
+RandomFile* RandomFileAt(StorageContext& p, int16_t n);
 
 // Record r (from 1) of random file n into record, always record_length bytes:
 // bytes the file does not hold read as zero. False when the number, the
 // record or the file is bad.
-bool ReadRandomRecord(Program& p, int16_t n, int32_t r, std::vector<uint8_t>& record);
+bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8_t>& record);
 // Writes record (record_length bytes) as record r of random file n.
-bool WriteRandomRecord(Program& p, int16_t n, int32_t r, const std::vector<uint8_t>& record);
+bool WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record);
 
 }  // namespace shop::storage

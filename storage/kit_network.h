@@ -1,14 +1,14 @@
 #pragma once
 // The index kit's network locks and file releases, done by the station's
 // network layer for the program that runs the kit.
-#include "frame/program.h"
+#include "storage/context.h"
 #include "storage/index_kit.h"
 
 namespace shop::storage {
 
 class StationKitNetwork : public KitNetwork {
  public:
-  explicit StationKitNetwork(Program& p) : p_(p) {}
+  explicit StationKitNetwork(StorageContext& p) : p_(p) {}
   bool logNamedRecord(const std::string& name) override;
   bool lockRecordSet(bool wait) override;
   void clearNamedRecord(const std::string& name) override;
@@ -16,7 +16,7 @@ class StationKitNetwork : public KitNetwork {
   void clearFile(const std::string& dos_file_name) override;
 
  private:
-  Program& p_;
+  StorageContext& p_;
 };
 
 }  // namespace shop::storage

@@ -5,6 +5,7 @@
 
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "platform/text.h"
 
 namespace shop::storage {
 
@@ -15,20 +16,9 @@ constexpr size_t kFcbNameLength = 14;  // "D:" + 8 + "." + 3
 constexpr size_t kRecordNameLength = 16;
 constexpr size_t kLongestRecordName = 255;  // what the count byte can say
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string HexByte(uint8_t value) { return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]}; }
 
-[[noreturn]] void EndWithMessage(Program& p, const std::string& message) {
+[[noreturn]] void EndWithMessage(StorageContext& p, const std::string& message) {
   ui::ClearToEnd(p, 1, 1);
   ui::PrintAt(p, 1, 1, message);
   throw ProgramExit{1};
@@ -44,7 +34,7 @@ std::string ServerFileKey(const FcbImageBytes& image) {
 
 // The DOS name of a server file key ("CKR1     MAS" is "C:KR1.MAS").
 std::string DosNameOfKey(const std::string& key) {
-  const std::string base = Trimmed(key.substr(1, 8)), extension = Trimmed(key.substr(9, 3));
+  const std::string base = text::TrimBlanks(key.substr(1, 8)), extension = text::TrimBlanks(key.substr(9, 3));
   return std::string(1, key[0]) + ":" + base + (extension.empty() ? "" : "." + extension);
 }
 
@@ -52,14 +42,14 @@ std::string DosNameOfKey(const std::string& key) {
 // locks apart from logical-record names, as the server keeps its two tables.
 std::string FileLockName(const std::string& key) { return std::string(1, '\0') + key; }
 
-int16_t Report(Program& p, platform::Status s) {
+int16_t Report(StorageContext& p, platform::Status s) {
   if (s.ok() && p.net.last_failure.ok()) return kNetDone;  // nothing to note
   const int16_t status = s.ok() ? kNetDone : kNetFailed;
   p.net.last_failure = std::move(s);
   return status;
 }
 
-int16_t LockNames(Program& p, const std::vector<std::string>& names, int16_t mode) {
+int16_t LockNames(StorageContext& p, const std::vector<std::string>& names, int16_t mode) {
   if (mode != 0 && mode != 1) return Report(p, platform::Status::Error("lock mode must be 0 or 1"));
   if (!p.os.locks || names.empty()) return Report(p, platform::Status::Ok());
   bool granted = false;
@@ -67,12 +57,12 @@ int16_t LockNames(Program& p, const std::vector<std::string>& names, int16_t mod
   return granted ? status : kNetFailed;
 }
 
-platform::Status UnlockName(Program& p, const std::string& name) {
+platform::Status UnlockName(StorageContext& p, const std::string& name) {
   return p.os.locks ? p.os.locks->unlock(name) : platform::Status::Ok();
 }
 
 // Unlocks every name, keeping the first failure.
-int16_t UnlockAll(Program& p, const std::vector<std::string>& names) {
+int16_t UnlockAll(StorageContext& p, const std::vector<std::string>& names) {
   platform::Status first;
   for (const std::string& name : names) {
     platform::Status s = UnlockName(p, name);
@@ -99,13 +89,13 @@ void Remove(std::vector<std::string>& log, const std::string& name) {
 
 // The record name of a file open by number, without its count byte; empty
 // when the file is not open.
-std::string OpenFileRecordName(Program& p, int16_t file_number, int16_t record) {
+std::string OpenFileRecordName(StorageContext& p, int16_t file_number, int16_t record) {
   auto it = p.net.open_files.find(file_number);
   if (it == p.net.open_files.end()) return {};
   return RecordLockName(it->second, record).substr(1);
 }
 
-int16_t NotOpen(Program& p, int16_t file_number) {
+int16_t NotOpen(StorageContext& p, int16_t file_number) {
   return Report(p, platform::Status::Error("file number " + std::to_string(file_number) + " is not open"));
 }
 
@@ -134,10 +124,10 @@ void Overwrite(std::string& target, const std::string& text) {
 
 }  // namespace
 
-void NormalizeFcbName(Program& p, std::string& name) {
-  std::string text = Trimmed(name);
+void NormalizeFcbName(StorageContext& p, std::string& name) {
+  std::string text = text::TrimBlanks(name);
   if (text.size() < 2) EndWithMessage(p, "Bad Length FCB Passed In >" + text);
-  text = Upper(text);
+  text = text::UpperCase(text);
   if (text.find(':') == std::string::npos) text = std::string(1, p.os.files->currentDrive()) + ":" + text;
   if (text.find('.') == std::string::npos) text += ".   ";
   const size_t point = text.find('.');
@@ -147,7 +137,7 @@ void NormalizeFcbName(Program& p, std::string& name) {
   name = normal;
 }
 
-FcbImageBytes FcbImage(Program& p, const std::string& name) {
+FcbImageBytes FcbImage(StorageContext& p, const std::string& name) {
   std::string normal = name;
   NormalizeFcbName(p, normal);
   FcbImageBytes image{};
@@ -186,20 +176,20 @@ std::string ServerDateTimeText(const std::array<uint8_t, 7>& bytes) {
   return text;
 }
 
-void NoteOpenFile(Program& p, int16_t file_number, const std::string& name) {
+void NoteOpenFile(StorageContext& p, int16_t file_number, const std::string& name) {
   std::string normal = name;
   NormalizeFcbName(p, normal);
   p.net.open_files[file_number] = normal;
 }
 
-void NoteClosedFile(Program& p, int16_t file_number) { p.net.open_files.erase(file_number); }
+void NoteClosedFile(StorageContext& p, int16_t file_number) { p.net.open_files.erase(file_number); }
 
-void GetStationNumber(Program& p, std::string& station) {
+void GetStationNumber(StorageContext& p, std::string& station) {
   Overwrite(station, StationNumberText(p.os.locks ? p.os.locks->connectionNumber() : 0));
 }
 
 // The server's clock is the station's: a shared directory has no other.
-void GetServerDateTime(Program& p, std::string& stamp) {
+void GetServerDateTime(StorageContext& p, std::string& stamp) {
   const std::string date = p.os.clock->dosDate();  // mm-dd-yyyy
   const std::string time = p.os.clock->dosTime();  // hh:mm:ss
   const int year = DigitsAt(date, 6, 4), month = DigitsAt(date, 0, 2), day = DigitsAt(date, 3, 2);
@@ -215,7 +205,7 @@ void GetServerDateTime(Program& p, std::string& stamp) {
 // A shared directory needs nothing to make a file shareable, system or
 // hidden; a read-only file it cannot give through the file seam, so that
 // request is refused rather than reported done.
-void SetFileAttributes(Program& p, int16_t& status, const std::string& flags, const std::string& name) {
+void SetFileAttributes(StorageContext& p, int16_t& status, const std::string& flags, const std::string& name) {
   const std::string key = ServerFileKey(FcbImage(p, name));
   if (!p.os.files->exists(DosNameOfKey(key))) {
     status = Report(p, platform::Status::Error("no file " + DosNameOfKey(key)));
@@ -228,18 +218,18 @@ void SetFileAttributes(Program& p, int16_t& status, const std::string& flags, co
 
 // The host keeps every size current; the server has nothing to do for a
 // file that is open.
-void UpdateFileSize(Program& p, int16_t& status, int16_t file_number) {
+void UpdateFileSize(StorageContext& p, int16_t& status, int16_t file_number) {
   status = p.net.open_files.count(file_number) ? kNetDone : kServerFailure;
 }
 
-void LogFile(Program& p, int16_t& status, const std::string& name) {
+void LogFile(StorageContext& p, int16_t& status, const std::string& name) {
   AddOnce(p.net.logged_files, ServerFileKey(FcbImage(p, name)));
   status = Report(p, platform::Status::Ok());
 }
 
 // Drops every claim of the station on the file: its place in the file log
 // with the file's lock, and the logical records named after the file.
-void ClearFile(Program& p, int16_t& status, const std::string& name) {
+void ClearFile(StorageContext& p, int16_t& status, const std::string& name) {
   const std::string key = ServerFileKey(FcbImage(p, name));
   std::vector<std::string> names = {FileLockName(key)};
   Remove(p.net.logged_files, key);
@@ -252,20 +242,20 @@ void ClearFile(Program& p, int16_t& status, const std::string& name) {
   status = UnlockAll(p, names);
 }
 
-void LockFileSet(Program& p, int16_t& status, int16_t mode) {
+void LockFileSet(StorageContext& p, int16_t& status, int16_t mode) {
   std::vector<std::string> names;
   for (const std::string& key : p.net.logged_files) names.push_back(FileLockName(key));
   status = LockNames(p, names, mode);
 }
 
-void ClearFileSet(Program& p) {
+void ClearFileSet(StorageContext& p) {
   std::vector<std::string> names;
   for (const std::string& key : p.net.logged_files) names.push_back(FileLockName(key));
   p.net.logged_files.clear();
   UnlockAll(p, names);
 }
 
-void LogRecord(Program& p, int16_t& status, int16_t file_number, int16_t record) {
+void LogRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
   if (name.empty()) {
     status = NotOpen(p, file_number);
@@ -275,7 +265,7 @@ void LogRecord(Program& p, int16_t& status, int16_t file_number, int16_t record)
   status = Report(p, platform::Status::Ok());
 }
 
-void LogNamedRecord(Program& p, int16_t& status, const std::string& name) {
+void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name) {
   if (name.empty() || name.size() > kLongestRecordName) {
     status = Report(p, platform::Status::Error("a record name holds 1 to 255 characters"));
     return;
@@ -284,9 +274,9 @@ void LogNamedRecord(Program& p, int16_t& status, const std::string& name) {
   status = Report(p, platform::Status::Ok());
 }
 
-void LockRecordSet(Program& p, int16_t& status, int16_t mode) { status = LockNames(p, p.net.logged_records, mode); }
+void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode) { status = LockNames(p, p.net.logged_records, mode); }
 
-void ClearRecord(Program& p, int16_t& status, int16_t file_number, int16_t record) {
+void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
   if (name.empty()) {
     status = NotOpen(p, file_number);
@@ -295,18 +285,18 @@ void ClearRecord(Program& p, int16_t& status, int16_t file_number, int16_t recor
   ClearNamedRecord(p, status, name);
 }
 
-void ClearNamedRecord(Program& p, int16_t& status, const std::string& name) {
+void ClearNamedRecord(StorageContext& p, int16_t& status, const std::string& name) {
   Remove(p.net.logged_records, name);
   status = Report(p, UnlockName(p, name));
 }
 
-void ClearRecordSet(Program& p) {
+void ClearRecordSet(StorageContext& p) {
   UnlockAll(p, p.net.logged_records);
   p.net.logged_records.clear();
 }
 
 // Print capture belongs to the server's print queues, which a shared
 // directory does not have; the request is accepted and has no effect.
-void ControlPrintCapture(Program& /*p*/, int16_t& status, int16_t /*function*/) { status = kNetDone; }
+void ControlPrintCapture(StorageContext& /*p*/, int16_t& status, int16_t /*function*/) { status = kNetDone; }
 
 }  // namespace shop::storage

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "storage/context.h"
 
 namespace shop::storage {
 
@@ -28,12 +28,12 @@ using FcbImageBytes = std::array<uint8_t, kFcbImageSize>;
 // name shorter than 2 characters, or one without a file name, clears the
 // screen, shows "Bad Length FCB Passed In >" or "Illegal FCB Passed In >"
 // followed by the name, and ends the program (throws ProgramExit).
-void NormalizeFcbName(Program& p, std::string& name);
+void NormalizeFcbName(StorageContext& p, std::string& name);
 
 // The unopened file control block the server is handed for a file name:
 // drive number (A: = 1), 8 name and 3 extension bytes with every "_" sent as
 // a blank, then 26 zero bytes. Normalises a copy of the name.
-FcbImageBytes FcbImage(Program& p, const std::string& name);
+FcbImageBytes FcbImage(StorageContext& p, const std::string& name);
 
 // The counted logical-record name of a record of a file open under fcb_name
 // (an FcbName): 16, the drive letter, the 11 name bytes, then the record
@@ -54,28 +54,28 @@ uint8_t AttributeByte(const std::string& flags);
 std::string ServerDateTimeText(const std::array<uint8_t, 7>& bytes);
 
 // Files open by number, as the routines with a file number see them.
-void NoteOpenFile(Program& p, int16_t file_number, const std::string& name);
-void NoteClosedFile(Program& p, int16_t file_number);
+void NoteOpenFile(StorageContext& p, int16_t file_number, const std::string& name);
+void NoteClosedFile(StorageContext& p, int16_t file_number);
 
-void GetStationNumber(Program& p, std::string& station);
-void GetServerDateTime(Program& p, std::string& stamp);
+void GetStationNumber(StorageContext& p, std::string& station);
+void GetServerDateTime(StorageContext& p, std::string& stamp);
 
-void SetFileAttributes(Program& p, int16_t& status, const std::string& flags, const std::string& name);
-void UpdateFileSize(Program& p, int16_t& status, int16_t file_number);
-void LogFile(Program& p, int16_t& status, const std::string& name);
-void ClearFile(Program& p, int16_t& status, const std::string& name);
-void LockFileSet(Program& p, int16_t& status, int16_t mode);
-void ClearFileSet(Program& p);
+void SetFileAttributes(StorageContext& p, int16_t& status, const std::string& flags, const std::string& name);
+void UpdateFileSize(StorageContext& p, int16_t& status, int16_t file_number);
+void LogFile(StorageContext& p, int16_t& status, const std::string& name);
+void ClearFile(StorageContext& p, int16_t& status, const std::string& name);
+void LockFileSet(StorageContext& p, int16_t& status, int16_t mode);
+void ClearFileSet(StorageContext& p);
 
-void LogRecord(Program& p, int16_t& status, int16_t file_number, int16_t record);
-void LogNamedRecord(Program& p, int16_t& status, const std::string& name);
+void LogRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
+void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name);
 // Mode 0 refuses at once when another station holds a logged name, mode 1
 // sleeps until all are free; any other mode is refused.
-void LockRecordSet(Program& p, int16_t& status, int16_t mode);
-void ClearRecord(Program& p, int16_t& status, int16_t file_number, int16_t record);
-void ClearNamedRecord(Program& p, int16_t& status, const std::string& name);
-void ClearRecordSet(Program& p);
+void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode);
+void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
+void ClearNamedRecord(StorageContext& p, int16_t& status, const std::string& name);
+void ClearRecordSet(StorageContext& p);
 
-void ControlPrintCapture(Program& p, int16_t& status, int16_t function);
+void ControlPrintCapture(StorageContext& p, int16_t& status, int16_t function);
 
 }  // namespace shop::storage

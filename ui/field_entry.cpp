@@ -126,20 +126,20 @@ struct Key {
   bool extended;
 };
 
-int ReadByte(Program& p) {
+int ReadByte(UiContext& p) {
   const int c = p.os.console->readKey();
   if (c == platform::kKeyboardGone) throw platform::KeyboardGone();
   return c;
 }
 
-Key ReadKeyText(Program& p) {
+Key ReadKeyText(UiContext& p) {
   const int c = ReadByte(p);
   if (c != 0) return {std::to_string(c), c, false};
   const int scan = ReadByte(p);
   return {"0" + std::to_string(scan), scan, true};
 }
 
-void AcceptCharacter(Program& p, Field& f, char ch) {
+void AcceptCharacter(UiContext& p, Field& f, char ch) {
   f.typed += f.kind == Kind::YesNo ? Upper(ch) : ch;
   const int n = static_cast<int>(f.typed.size());
   const int16_t cell = CellOf(f, n);
@@ -151,7 +151,7 @@ void AcceptCharacter(Program& p, Field& f, char ch) {
   if (n == Capacity(f)) PrintAt(p, f.row, cell, "");
 }
 
-void RemoveCharacter(Program& p, Field& f) {
+void RemoveCharacter(UiContext& p, Field& f) {
   const int16_t cell = CellOf(f, static_cast<int>(f.typed.size()));
   PrintAt(p, f.row, cell, "_");
   PrintAt(p, f.row, cell, "");
@@ -160,7 +160,7 @@ void RemoveCharacter(Program& p, Field& f) {
 
 // Takes keys until the entry ends; returns true when a special key ended it,
 // its name in name.
-bool TakeKeys(Program& p, Field& f, std::string& name) {
+bool TakeKeys(UiContext& p, Field& f, std::string& name) {
   for (;;) {
     const Key key = ReadKeyText(p);
     if (f.typed.empty()) {
@@ -216,14 +216,14 @@ std::string FormattedValue(const Field& f) {
   return v;
 }
 
-void ShowValue(Program& p, const Field& f) {
+void ShowValue(UiContext& p, const Field& f) {
   SetColour(p, kColourText);
   PrintAt(p, f.row, f.col, FormattedValue(f));
 }
 
 }  // namespace
 
-void FieldEntry(Program& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec) {
+void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec) {
   p.ui.EntryResult.clear();
   Field f{KindOf(type), col, row == 24 ? int16_t{25} : row, len, dec, {}};
   SetColour(p, kColourText);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "ui/context.h"
 
 namespace shop::ui {
 
@@ -14,6 +14,6 @@ namespace shop::ui {
 // "PI" positive integer, "I" integer, "PF"/"PR" positive decimal, "F"/"R"
 // decimal. Row 24 is read on row 25. Reads keys from the console; throws
 // platform::KeyboardGone when the keyboard is gone.
-void FieldEntry(Program& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec);
+void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec);
 
 }  // namespace shop::ui

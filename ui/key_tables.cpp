@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include "frame/setup_files.h"
 #include "platform/seqtext.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -24,7 +23,7 @@ std::string ComparisonForm(const std::string& key) {
 constexpr int kLargestCount = 32767;  // counts are 16-bit
 
 // Clears the screen, shows the message and ends the program.
-[[noreturn]] void EndWithFileMessage(Program& p, const std::string& message) {
+[[noreturn]] void EndWithFileMessage(UiContext& p, const std::string& message) {
   ClearToEnd(p, 1, 1);
   PrintAt(p, 10, 10, message);
   throw ProgramExit{1};
@@ -93,14 +92,14 @@ void SortTable(std::vector<KeyTableEntry>& entries) {
                 entries.end());
 }
 
-[[noreturn]] void EndWithMessage(Program& p, const std::string& message) {
+[[noreturn]] void EndWithMessage(UiContext& p, const std::string& message) {
   p.os.console->writeConsole(message);
   throw ProgramExit{1};
 }
 
 }  // namespace
 
-void LoadKeyTables(Program& p, const std::string& file, int16_t /*number*/) {
+void ReadKeyTables(UiContext& p, const std::string& file) {
   std::unique_ptr<platform::File> handle;
   if (!p.os.files->open(file, platform::OpenMode::Read, &handle).ok())
     EndWithFileMessage(p, "File " + file + " Not Found");
@@ -112,12 +111,11 @@ void LoadKeyTables(Program& p, const std::string& file, int16_t /*number*/) {
     EndWithFileMessage(p, "File " + file + " Is Damaged: " + damaged.what);
   }
   handle.reset();
-  frame::ReleaseFile(p, file);
   for (auto& entries : tables.tables) SortTable(entries);
   p.ui.KeyTables = std::move(tables);
 }
 
-void LookupKeyName(Program& p, const std::string& key, std::string& name, int16_t& found) {
+void LookupKeyName(UiContext& p, const std::string& key, std::string& name, int16_t& found) {
   const std::string& mask = p.ui.KeyTableMask;
   for (size_t i = 0; i < mask.size() && !found; ++i) {
     if (mask[i] == '0') continue;
@@ -127,7 +125,7 @@ void LookupKeyName(Program& p, const std::string& key, std::string& name, int16_
   }
 }
 
-void SearchKeyTable(Program& p, const std::string& key, std::string& name, int16_t table, int16_t& found) {
+void SearchKeyTable(UiContext& p, const std::string& key, std::string& name, int16_t table, int16_t& found) {
   const KeyTableSet& set = p.ui.KeyTables;
   if (table < 1 || table > set.count || static_cast<size_t>(table) > set.tables.size())
     EndWithMessage(p, kUndefinedTableMessage);

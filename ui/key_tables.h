@@ -10,22 +10,22 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "ui/context.h"
 
 namespace shop::ui {
 
 // The message shown when a mask names a table beyond those loaded.
 inline constexpr const char* kUndefinedTableMessage = " TABLE STRING REFERS TO UNDEFINED TABLE";
 
-// Reads the key table file into KeyTables, closes it and releases it on the
-// network. A missing or damaged file shows a message naming it and ends the
-// program (ProgramExit 1).
-void LoadKeyTables(Program& p, const std::string& file, int16_t number);
+// Reads the key table file into KeyTables and closes it (app's LoadKeyTables
+// also releases it on the network). A missing or damaged file shows a message
+// naming it and ends the program (ProgramExit 1).
+void ReadKeyTables(UiContext& p, const std::string& file);
 // Searches the tables the mask switches on, lowest first; on a hit sets name
 // and found (-1), otherwise leaves both unchanged.
-void LookupKeyName(Program& p, const std::string& key, std::string& name, int16_t& found);
+void LookupKeyName(UiContext& p, const std::string& key, std::string& name, int16_t& found);
 // Binary search of table t; name is emptied, then set with found on a hit. A
 // table beyond those loaded ends the program with kUndefinedTableMessage.
-void SearchKeyTable(Program& p, const std::string& key, std::string& name, int16_t table, int16_t& found);
+void SearchKeyTable(UiContext& p, const std::string& key, std::string& name, int16_t table, int16_t& found);
 
 }  // namespace shop::ui

@@ -43,12 +43,12 @@ int RowStep(const MenuWindowState& m) { return m.row_step == 0 ? 1 : m.row_step;
 
 int16_t ItemRow(const MenuWindowState& m, int r) { return static_cast<int16_t>(m.top + 1 + (r - 1) * RowStep(m)); }
 
-void WriteItem(Program& p, int16_t colour) {
+void WriteItem(UiContext& p, int16_t colour) {
   const MenuWindowState& m = p.ui.MenuWindow;
   PrintAtColour(p, ItemRow(m, m.cur_row), m.left, CellText(m, m.cur_row), colour);
 }
 
-void DrawWindow(Program& p, const MenuColours& colours) {
+void DrawWindow(UiContext& p, const MenuColours& colours) {
   const MenuWindowState& m = p.ui.MenuWindow;
   const auto width = static_cast<int16_t>(CellText(m, 0).size());
   const auto left = static_cast<int16_t>(m.left - 1), right = static_cast<int16_t>(m.left + width);
@@ -106,7 +106,7 @@ bool Navigate(MenuWindowState& m, const std::string& name) {
   return IsChoosingKey(name);
 }
 
-void ShowAvailableMemory(Program& p) {
+void ShowAvailableMemory(UiContext& p) {
   PrintAt(p, 1, 1, " " + std::to_string(p.os.console->availableMemory()) + " Bytes ");
 }
 
@@ -119,7 +119,7 @@ std::string MenuMask(const std::string& mask) {
   return mask;
 }
 
-void SetMenuWindow(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
+void SetMenuWindow(UiContext& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
                    int16_t left, int16_t style) {
   MenuWindowState& m = p.ui.MenuWindow;
   m.cells.assign(1, {"", title});
@@ -133,7 +133,7 @@ void SetMenuWindow(Program& p, const std::string& title, const std::vector<std::
   m.auto_select = kTrue;
 }
 
-void MenuSelect(Program& p, int16_t /*mode*/) {
+void MenuSelect(UiContext& p, int16_t /*mode*/) {
   MenuWindowState& m = p.ui.MenuWindow;
   const MenuColours colours = ColoursOf(m.style);
   m.cur_row = static_cast<int16_t>(std::clamp<int>(m.cur_row, 1, LastItem(m)));

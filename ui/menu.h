@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "ui/context.h"
 
 namespace shop::ui {
 
@@ -19,12 +19,12 @@ std::string MenuMask(const std::string& mask);
 // Fills MenuWindow for a menu as every program shows it: the title, the
 // items blank-padded or cut to the title's length, item 1 highlighted, items
 // on every other row, a first-character match choosing at once.
-void SetMenuWindow(Program& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
+void SetMenuWindow(UiContext& p, const std::string& title, const std::vector<std::string>& items, int16_t top,
                    int16_t left, int16_t style);
 
 // Draws MenuWindow and lets the operator choose; on return cur_row holds the
 // chosen item (0 after Esc) and EntryResult the key or character that ended
 // the menu. mode 0 (the only one) chooses by arrows or first character.
-void MenuSelect(Program& p, int16_t mode);
+void MenuSelect(UiContext& p, int16_t mode);
 
 }  // namespace shop::ui

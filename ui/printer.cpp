@@ -93,14 +93,14 @@ void SetType6Codes(PrinterCodeSet& c) {
   c.graphics_end = Chr(14);
 }
 
-bool OpenJob(Program& p) {
+bool OpenJob(UiContext& p) {
   p.printer.job_status = platform::Status::Ok();
   platform::Printer* printer = p.os.printer;
   if (!printer) {
     ShowErrorWaitEsc(p, "No printer");
     return false;
   }
-  if (printer->isOpen()) printer->close();  // left open by a report that stopped
+  if (printer->isOpen()) static_cast<void>(printer->close());  // left open by a report that stopped
   platform::Status s = printer->open();
   if (!s.ok()) {
     ShowErrorWaitEsc(p, s.message());
@@ -115,7 +115,7 @@ int16_t PrinterTypeOf(const std::string& station_codes) {
   return values::NumericValue(station_codes.substr(0, 2)).toInt16();
 }
 
-void SelectPrinterCodes(Program& p, int16_t type) {
+void SelectPrinterCodes(UiContext& p, int16_t type) {
   PrinterCodeSet& c = p.printer.PrinterCodes;
   switch (type) {
     case 1:
@@ -157,7 +157,7 @@ void SelectPrinterCodes(Program& p, int16_t type) {
   }
 }
 
-bool ReadyPrinter(Program& p, const std::string& legend) {
+bool ReadyPrinter(UiContext& p, const std::string& legend) {
   ShowMessageBar(p, legend);
   ShowBottomLine(p, "Ready Printer With Paper...Press <->");
   p.ui.KeyTableMask = "10005";
@@ -166,7 +166,7 @@ bool ReadyPrinter(Program& p, const std::string& legend) {
   return OpenJob(p);
 }
 
-void PrintText(Program& p, const std::string& text) {
+void PrintText(UiContext& p, const std::string& text) {
   platform::Status& status = p.printer.job_status;
   if (!status.ok()) return;
   if (!p.os.printer || !p.os.printer->isOpen())
@@ -175,9 +175,9 @@ void PrintText(Program& p, const std::string& text) {
     status = p.os.printer->write(text);
 }
 
-void PrintLine(Program& p, const std::string& text) { PrintText(p, text + "\r\n"); }
+void PrintLine(UiContext& p, const std::string& text) { PrintText(p, text + "\r\n"); }
 
-bool EndReport(Program& p) {
+bool EndReport(UiContext& p) {
   platform::Status s = p.printer.job_status;
   if (p.os.printer && p.os.printer->isOpen()) {
     platform::Status closed = p.os.printer->close();

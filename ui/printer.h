@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "ui/context.h"
 
 namespace shop::ui {
 
@@ -21,21 +21,21 @@ int16_t PrinterTypeOf(const std::string& station_codes);
 // Writes the codes of printer type 1 to 11 into PrinterCodes; the fields a
 // type has no code for keep what they held. Types 12 to 14 and any number
 // outside 1 to 14 change nothing.
-void SelectPrinterCodes(Program& p, int16_t type);
+void SelectPrinterCodes(UiContext& p, int16_t type);
 
 // The printer-ready prompt: the legend on the message bar, "Ready Printer
 // With Paper...Press <->" on the bottom line, then a key of table 1 or 5.
 // Esc cancels (false). Any other key opens the print job (true); a printer
 // that cannot be opened is shown with ShowErrorWaitEsc and cancels.
-bool ReadyPrinter(Program& p, const std::string& legend);
+bool ReadyPrinter(UiContext& p, const std::string& legend);
 
 // Sends text to the open job as it is: codes, parts of a line.
-void PrintText(Program& p, const std::string& text);
+void PrintText(UiContext& p, const std::string& text);
 // Sends text and CR LF.
-void PrintLine(Program& p, const std::string& text);
+void PrintLine(UiContext& p, const std::string& text);
 
 // Ends the job. False, after showing the error with ShowErrorWaitEsc, when
 // any output of the job or the printer itself failed.
-bool EndReport(Program& p);
+bool EndReport(UiContext& p);
 
 }  // namespace shop::ui

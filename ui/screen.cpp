@@ -12,13 +12,13 @@ constexpr int16_t kPromptRow = 25;
 const std::string kBlankRow(platform::kScreenCols, ' ');
 const std::string kEscTableOnly = "1";
 
-void ClearRow(Program& p, int16_t row) { ClearWindow(p, row, 1, row, platform::kScreenCols); }
+void ClearRow(UiContext& p, int16_t row) { ClearWindow(p, row, 1, row, platform::kScreenCols); }
 
 // A reverse-video bar across the row.
-void DrawBar(Program& p, int16_t row) { PrintAtColour(p, row, 1, kBlankRow, kColourBar); }
+void DrawBar(UiContext& p, int16_t row) { PrintAtColour(p, row, 1, kBlankRow, kColourBar); }
 
 // A one-character key field on row 25 that only a key of table 1 ends.
-void WaitForEscKey(Program& p, int16_t col) {
+void WaitForEscKey(UiContext& p, int16_t col) {
   p.ui.KeyTableMask = kEscTableOnly;
   FieldEntry(p, col, kPromptRow, "K", 1, 0);
 }
@@ -31,20 +31,20 @@ int CentreColumn(size_t length) {
   return static_cast<int>(twice >= 0 ? twice / 2 : (twice - 1) / 2);
 }
 
-void PrintAt(Program& p, int16_t row, int16_t col, const std::string& text) { WriteText(p, row, col, text); }
+void PrintAt(UiContext& p, int16_t row, int16_t col, const std::string& text) { WriteText(p, row, col, text); }
 
-void PrintAtColour(Program& p, int16_t row, int16_t col, const std::string& text, int16_t colour) {
+void PrintAtColour(UiContext& p, int16_t row, int16_t col, const std::string& text, int16_t colour) {
   SetColour(p, colour);
   PrintAt(p, row, col, text);
 }
 
-void DrawBox(Program& p, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t joined) {
+void DrawBox(UiContext& p, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t joined) {
   if (p.ui.EchoInput) SetColour(p, kColourFrame);
   DrawFrame(p, top, left, bottom, right, joined);
   p.ui.EchoInput = kTrue;
 }
 
-void DrawTitleBar(Program& p, const std::string& left, const std::string& centre, const std::string& right) {
+void DrawTitleBar(UiContext& p, const std::string& left, const std::string& centre, const std::string& right) {
   ClearRow(p, 1);
   DrawBar(p, 1);
   PrintAtColour(p, 1, 2, left, kColourBar);
@@ -55,7 +55,7 @@ void DrawTitleBar(Program& p, const std::string& left, const std::string& centre
   SetColour(p, kColourText);
 }
 
-void ShowBottomLine(Program& p, const std::string& text) {
+void ShowBottomLine(UiContext& p, const std::string& text) {
   ClearRow(p, kPromptRow);
   frame::ReadClock(p);
   ClearWindow(p, 24, 71, 24, platform::kScreenCols);
@@ -64,14 +64,14 @@ void ShowBottomLine(Program& p, const std::string& text) {
   PrintAtColour(p, kPromptRow, 1, text, kColourText);
 }
 
-void ShowMessageBar(Program& p, const std::string& message) {
+void ShowMessageBar(UiContext& p, const std::string& message) {
   ClearToEnd(p, kMessageRow, 1);
   DrawBar(p, kMessageRow);
   PrintAtColour(p, kMessageRow, static_cast<int16_t>(CentreColumn(message.size())), message, kColourBar);
   SetColour(p, kColourText);
 }
 
-void ShowErrorWaitEsc(Program& p, const std::string& message) {
+void ShowErrorWaitEsc(UiContext& p, const std::string& message) {
   const auto length = static_cast<int16_t>(message.size());
   ClearRow(p, kPromptRow);
   PrintAtColour(p, kPromptRow, 1, " " + message + " ", kColourBar);
@@ -80,7 +80,7 @@ void ShowErrorWaitEsc(Program& p, const std::string& message) {
   ClearRow(p, kPromptRow);
 }
 
-void WaitForEsc(Program& p) {
+void WaitForEsc(UiContext& p) {
   ClearRow(p, kPromptRow);
   PrintAtColour(p, kPromptRow, 1, "Press", kColourText);
   PrintAtColour(p, kPromptRow, 7, " <Esc> ", kColourBar);

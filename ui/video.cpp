@@ -19,9 +19,9 @@ constexpr std::array<std::array<uint8_t, kBoxSlots>, 4> kBoxStyles = {{
 
 constexpr uint8_t kBell = 7;
 
-platform::VideoMemory& Video(Program& p) { return p.os.console->video(); }
+platform::VideoMemory& Video(UiContext& p) { return p.os.console->video(); }
 
-void PutCell(Program& p, int row, int col, int slot) {
+void PutCell(UiContext& p, int row, int col, int slot) {
   auto& video = Video(p);
   video.setChar(row, col, p.ui.box_chars[static_cast<size_t>(slot)]);
   video.setAttr(row, col, p.ui.attribute);
@@ -34,14 +34,14 @@ uint8_t ColourAttribute(int16_t index) {
   return kColourTable[static_cast<size_t>(index)];
 }
 
-void SetColour(Program& p, int16_t index) { p.ui.attribute = ColourAttribute(index); }
+void SetColour(UiContext& p, int16_t index) { p.ui.attribute = ColourAttribute(index); }
 
-void SetBoxChar(Program& p, int16_t code, int16_t slot) {
+void SetBoxChar(UiContext& p, int16_t code, int16_t slot) {
   if (slot < 1 || slot > kBoxSlots) return;
   p.ui.box_chars[static_cast<size_t>(slot)] = static_cast<uint8_t>(code);
 }
 
-void SelectBoxStyle(Program& p, int16_t style) {
+void SelectBoxStyle(UiContext& p, int16_t style) {
   int n = style;
   if (n > 7)
     n -= 8;
@@ -53,7 +53,7 @@ void SelectBoxStyle(Program& p, int16_t style) {
     SetBoxChar(p, codes[static_cast<size_t>(slot - 1)], static_cast<int16_t>(slot));
 }
 
-void DrawFrame(Program& p, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t joined) {
+void DrawFrame(UiContext& p, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t joined) {
   ClearWindow(p, top, left, bottom, right);
   PutCell(p, top, left, joined ? kLeftTee : kTopLeft);
   for (int c = left + 1; c < right; ++c) PutCell(p, top, c, kHorizontal);
@@ -67,7 +67,7 @@ void DrawFrame(Program& p, int16_t top, int16_t left, int16_t bottom, int16_t ri
   PutCell(p, bottom, right, kBottomRight);
 }
 
-void WriteText(Program& p, int16_t row, int16_t col, const std::string& text) {
+void WriteText(UiContext& p, int16_t row, int16_t col, const std::string& text) {
   const int n = static_cast<int>(text.size());
   PlaceCursor(p, row, col + n);
   if (n == 0) return;
@@ -88,17 +88,17 @@ void WriteText(Program& p, int16_t row, int16_t col, const std::string& text) {
   }
 }
 
-void ClearWindow(Program& p, int16_t top, int16_t left, int16_t bottom, int16_t right) {
+void ClearWindow(UiContext& p, int16_t top, int16_t left, int16_t bottom, int16_t right) {
   Video(p).clear(top, left, bottom, right, kClearAttribute);
 }
 
-void ClearToEnd(Program& p, int16_t row, int16_t col) {
+void ClearToEnd(UiContext& p, int16_t row, int16_t col) {
   ClearWindow(p, row, col, platform::kScreenRows, platform::kScreenCols);
 }
 
-void SetCursorShape(Program& p, int16_t start, int16_t end) { p.os.console->setCursorShape(start, end); }
+void SetCursorShape(UiContext& p, int16_t start, int16_t end) { p.os.console->setCursorShape(start, end); }
 
-void GetCurrentDrive(Program& p, std::string& drive) {
+void GetCurrentDrive(UiContext& p, std::string& drive) {
   const char letter = p.os.files->currentDrive();
   if (drive.empty())
     drive.assign(1, letter);
@@ -106,7 +106,7 @@ void GetCurrentDrive(Program& p, std::string& drive) {
     drive[0] = letter;
 }
 
-void PlaceCursor(Program& p, int row, int col) {
+void PlaceCursor(UiContext& p, int row, int col) {
   p.os.console->setCursor(std::clamp(row, 1, platform::kScreenRows),
                           std::clamp(col, 1, platform::kScreenCols));
 }

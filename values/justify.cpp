@@ -3,15 +3,10 @@
 #include <algorithm>
 
 #include "values/decimal_text.h"
+#include "platform/text.h"
 
 namespace shop::values {
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string JustifySource(std::int16_t& mode, std::int16_t number, const std::string& text) {
   std::string source = text;
@@ -20,7 +15,7 @@ std::string JustifySource(std::int16_t& mode, std::int16_t number, const std::st
     if (NumericValue(source).isZero()) source = "0";
   }
   if (mode != 1) source = DecimalText(Decimal(number));
-  return TrimBlanks(source);
+  return text::TrimBlanks(source);
 }
 
 std::size_t FieldWidth(std::int16_t width) { return static_cast<std::size_t>(std::max<int>(width, 0)); }

@@ -7,7 +7,7 @@ namespace {
 
 struct DatesTest : ::testing::Test {
   platform::FixedClock clock{"03-07-1996", "14:09:33"};
-  Program p;
+  FrameContext p;
   DatesTest() { p.os.clock = &clock; }
 };
 
@@ -89,5 +89,14 @@ TEST_F(DatesTest, DayOfWeekFollowsTheCalendar) {
   }
 }
 
+TEST(WindowedYear, EightyToNinetyNineAreNineteenHundredsTheRestTwoThousands) {
+  struct Case {
+    int two_digits, year;
+  };
+  for (const Case& c : {Case{80, 1980}, Case{99, 1999}, Case{0, 2000}, Case{5, 2005}, Case{79, 2079}, Case{26, 2026}})
+    EXPECT_EQ(WindowedYear(c.two_digits), c.year) << c.two_digits;
+}
+
 }  // namespace
+
 }  // namespace shop::frame

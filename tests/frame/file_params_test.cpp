@@ -6,7 +6,7 @@ namespace shop::frame {
 namespace {
 
 struct FileParamsTest : ::testing::Test {
-  Program p;
+  FrameContext p;
   void entry(int n, std::array<std::string, 8> fields) { p.shop.FileDirectory[n] = std::move(fields); }
 };
 

@@ -326,7 +326,7 @@ TEST_F(KitTest, AgreesWithAnOrderedModel) {
   uint32_t seed = 1;
   for (const Config& c : configs) {
     SCOPED_TRACE("key length " + std::to_string(c.key_length) + ", " + std::to_string(c.key_count) + " keys");
-    fs.remove("C:T.IDX");
+    static_cast<void>(fs.remove("C:T.IDX"));  // absent on the first run
     ModelRun(c, seed++).run(*this);
     if (HasFailure()) return;
   }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "app/program.h"
 
 namespace shop::storage::testing {
 

@@ -57,7 +57,7 @@ struct DriveMapTest : ::testing::Test {
     std::unique_ptr<File> f;
     if (!fs.open(name, OpenMode::Read, &f).ok()) return "(not found)";
     std::vector<uint8_t> all;
-    f->readAll(&all);
+    if (!f->readAll(&all).ok()) return "(unreadable)";
     return std::string(all.begin(), all.end());
   }
 };

@@ -27,7 +27,7 @@ struct HostPrinterTest : ::testing::Test {
   Status printJob(HostPrinter& printer, std::string_view bytes) {
     Status s = printer.open();
     if (!s.ok()) return s;
-    printer.write(bytes);
+    if (Status w = printer.write(bytes); !w.ok()) return w;
     return printer.close();
   }
 };

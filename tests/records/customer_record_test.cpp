@@ -1,10 +1,10 @@
-#include "frame/customer_record.h"
+#include "app/customer_record.h"
 
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 #include "values/decimal_text.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using values::NumericValue;
@@ -23,13 +23,13 @@ class CustomerTest : public testing::RecordsTest {
     d.resize(std::max(d.size(), static_cast<size_t>(n) * kCustomerRecordSize), ' ');
     std::copy(text.begin(), text.end(), d.begin() + static_cast<long>((n - 1) * kCustomerRecordSize + offset));
   }
-  CustomerRecordVars& c() { return p.records.CustomerRecord; }
+  frame::CustomerRecordVars& c() { return p.records.CustomerRecord; }
 };
 
 // Every field as it reads back: trimmed fields without outer blanks, the
 // fields taken as stored at full width.
-CustomerRecordVars EveryFieldSet() {
-  CustomerRecordVars c;
+frame::CustomerRecordVars EveryFieldSet() {
+  frame::CustomerRecordVars c;
   c.cust_flag = "O";
   c.customer_code = "5551234";
   c.last_name = "Van der Berg";
@@ -72,7 +72,7 @@ TEST_F(CustomerTest, EveryFieldSurvivesAWriteAndARead) {
   NewCustomer(p);
   ASSERT_TRUE(ReadCustomer(p, 2));
   // first_name is written left-justified, so its leading blanks go.
-  CustomerRecordVars expected = EveryFieldSet();
+  frame::CustomerRecordVars expected = EveryFieldSet();
   expected.first_name = "Anna Maria";
   EXPECT_EQ(c(), expected);
 }
@@ -127,7 +127,7 @@ TEST_F(CustomerTest, NewCustomerSetsTheNewRecordValues) {
   p.shop.ShopConfig[4] = "3";
   c() = EveryFieldSet();
   NewCustomer(p);
-  CustomerRecordVars expected;
+  frame::CustomerRecordVars expected;
   expected.cust_flag = "O";
   expected.customer_code = "X";
   expected.last_name = "X";
@@ -164,4 +164,4 @@ TEST_F(CustomerTest, IndexKeysAreCodeAndSurnameOfTenCharacters) {
 }
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

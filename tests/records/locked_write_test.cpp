@@ -2,13 +2,13 @@
 // granted stops the write; a lock that cannot be released is reported.
 #include <functional>
 
-#include "frame/customer_record.h"
-#include "frame/param_record.h"
-#include "frame/ticket_record.h"
+#include "app/customer_record.h"
+#include "app/param_record.h"
+#include "app/ticket_record.h"
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 constexpr int16_t kParamFile = 5;
@@ -118,4 +118,4 @@ TEST_F(WritersTest, NoRecordNumberOrNoOpenFileIsRefusedBeforeAnyLock) {
 }
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -1,11 +1,11 @@
 #include <functional>
 
-#include "frame/customer_record.h"
-#include "frame/ticket_record.h"
+#include "app/customer_record.h"
+#include "app/ticket_record.h"
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 struct OpenCase {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

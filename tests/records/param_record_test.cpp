@@ -1,10 +1,10 @@
-#include "frame/param_record.h"
+#include "app/param_record.h"
 
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 #include "values/decimal_text.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using values::NumericValue;
@@ -14,7 +14,7 @@ constexpr int16_t kParamFile = 5;
 class ParamTest : public testing::RecordsTest {
  protected:
   ParamTest() { EXPECT_TRUE(storage::OpenRandomFile(p, kParamFile, "C:PARAMS.DAT", 256)); }
-  ParamRecordVars& r() { return p.records.ParamRecord; }
+  frame::ParamRecordVars& r() { return p.records.ParamRecord; }
 };
 
 TEST_F(ParamTest, EveryItemSurvivesAWriteAndARead) {
@@ -27,7 +27,7 @@ TEST_F(ParamTest, EveryItemSurvivesAWriteAndARead) {
   r().param_text_18 = "";
   r().param_text_19 = "nineteen";
   r().param_number_20 = NumericValue("12345678.9");
-  const ParamRecordVars written = r();
+  const frame::ParamRecordVars written = r();
   ASSERT_TRUE(WriteParam(p, kParamFile, 2).ok());
   r() = {};
   ASSERT_TRUE(ReadParam(p, kParamFile, 2));
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(Codes, DepartmentNameTest,
                                            DepartmentCase{32767, ""}));
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -4,7 +4,7 @@
 #include "platform/locks.h"
 #include "tests/keyed/keyed_test_support.h"
 
-namespace shop::frame::testing {
+namespace shop::app::testing {
 
 class RecordsTest : public storage::testing::KeyedTest {
  protected:
@@ -22,4 +22,4 @@ class RecordsTest : public storage::testing::KeyedTest {
   platform::MemoryLockService other_station{server, 2};
 };
 
-}  // namespace shop::frame::testing
+}  // namespace shop::app::testing

@@ -1,10 +1,10 @@
-#include "frame/ticket_record.h"
+#include "app/ticket_record.h"
 
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 #include "values/decimal_text.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using values::NumericValue;
@@ -21,11 +21,11 @@ class TicketTest : public testing::RecordsTest {
       std::copy(text.begin(), text.end(), data.begin() + static_cast<long>((n - 1) * kTicketRecordSize + offset));
     }
   }
-  const TicketRecordVars& t() const { return p.records.TicketRecord; }
+  const frame::TicketRecordVars& t() const { return p.records.TicketRecord; }
 };
 
-TicketRecordVars EveryFieldSet() {
-  TicketRecordVars t;
+frame::TicketRecordVars EveryFieldSet() {
+  frame::TicketRecordVars t;
   t.record_status = 1;
   t.customer_code = "SMITHJ JOH";
   t.ticket_number = " 12345";
@@ -43,8 +43,8 @@ TicketRecordVars EveryFieldSet() {
   t.amount_2 = NumericValue("-3.5");
   t.amount_3 = NumericValue("999999");
   t.amount_4 = NumericValue(".000125");
-  for (int16_t i = 0; i < kItemLines; ++i) {
-    TicketItemLine& line = t.items[static_cast<size_t>(i)];
+  for (int16_t i = 0; i < frame::kItemLines; ++i) {
+    frame::TicketItemLine& line = t.items[static_cast<size_t>(i)];
     line = {static_cast<int16_t>(i + 1), static_cast<int16_t>(-i), static_cast<int16_t>(100 * i),
             static_cast<int16_t>(i * i), NumericValue(std::to_string(i) + ".25"), static_cast<int16_t>(i + 2),
             static_cast<int16_t>(1000 - i)};
@@ -59,7 +59,7 @@ TEST_F(TicketTest, EveryFieldSurvivesAWriteAndARead) {
   ClearTicket(p);
   ASSERT_TRUE(ReadTicket(p, 3));
   // location "   A12" is not a number: it is stored, and read back, left-justified.
-  TicketRecordVars expected = EveryFieldSet();
+  frame::TicketRecordVars expected = EveryFieldSet();
   expected.location = "A12   ";
   EXPECT_EQ(t(), expected);
 }
@@ -163,7 +163,7 @@ TEST_F(TicketTest, ReadingWithoutAnOpenFileFailsWithACleanRecord) {
   p.records.TicketRecord = EveryFieldSet();
   storage::CloseRandomFile(p, 2);
   EXPECT_FALSE(ReadTicket(p, 1));
-  EXPECT_EQ(t(), TicketRecordVars{});
+  EXPECT_EQ(t(), frame::TicketRecordVars{});
   EXPECT_FALSE(ReadTicket(p, 0));
 }
 
@@ -214,10 +214,10 @@ TEST_F(TicketTest, IndexKeysUseTheDepartmentAsSuffixAndLeaveTheRecord) {
   p.records.TicketRecord.ticket_number = "901";
   p.records.TicketRecord.customer_name = "jones";
   p.records.TicketRecord.department = 3;
-  const TicketRecordVars before = t();
+  const frame::TicketRecordVars before = t();
   EXPECT_EQ(TicketIndexKeys(p), "1   9013\\15551234      901\\1JONES     ");
   EXPECT_EQ(t(), before);
 }
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

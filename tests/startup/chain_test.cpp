@@ -77,7 +77,7 @@ TEST_F(ProcessChainTest, ReplaceRunsTheHookThenTheProgramWithItsArguments) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ProcessChain replacing(env, [] { ::setenv("HOOK_RAN", "yes", 1); });
-    replacing.replace("/bin/sh", {"sh", "-c", "test \"$HOOK_RAN\" = yes && exit 7"});
+    static_cast<void>(replacing.replace("/bin/sh", {"sh", "-c", "test \"$HOOK_RAN\" = yes && exit 7"}));
     ::_exit(99);
   }
   int status = 0;

@@ -1,4 +1,4 @@
-#include "frame/exit.h"
+#include "app/exit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "tests/startup/shop_fixture.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using testing::ShopTest;
@@ -45,4 +45,4 @@ TEST_F(ShopTest, RequireFileReturnsWhenTheFileIsThere) {
 }
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -1,13 +1,15 @@
-#include "frame/setup_files.h"
+#include "app/setup_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "frame/startup.h"
+#include "app/key_tables.h"
+#include "app/startup.h"
+#include "storage/network.h"
 #include "tests/startup/shop_fixture.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using testing::ShopTest;
@@ -22,7 +24,7 @@ class StationCodes : public ShopTest, public ::testing::WithParamInterface<Codes
 TEST_P(StationCodes, AreSixCodesOfTwoDigits) {
   setStations("1", {GetParam().record});
   LoadStationConfig(p);
-  EXPECT_EQ(p.shop.ShopConfig[kStationCodes], GetParam().codes);
+  EXPECT_EQ(p.shop.ShopConfig[frame::kStationCodes], GetParam().codes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, StationCodes,
@@ -40,8 +42,8 @@ class ShopCityLine : public ShopTest, public ::testing::WithParamInterface<ZipCa
 TEST_P(ShopCityLine, GivesANineDigitZipCodeItsDash) {
   files.put("KrB1.Mas", std::string("\"\",\"Shop\",\"\",\"\",\"  Dover \",\"DE\",\"") + GetParam().zip +
                             "\",\"555\"\r\n");
-  LoadShopIdentity(p, kShopIdentityFields);
-  EXPECT_EQ(p.shop.ShopConfig[kShopCityLine], GetParam().city_line);
+  LoadShopIdentity(p, frame::kShopIdentityFields);
+  EXPECT_EQ(p.shop.ShopConfig[frame::kShopCityLine], GetParam().city_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zips, ShopCityLine,
@@ -119,7 +121,7 @@ class OperatorList : public ShopTest {
   OperatorList() { LoadFileDirectory(p); }
   void putOperators(const std::string& first_entries, int entries) {
     std::string text = first_entries;
-    for (int i = entries + 1; i <= kOperatorCount; ++i) text += "\"\",0\r\n";
+    for (int i = entries + 1; i <= frame::kOperatorCount; ++i) text += "\"\",0\r\n";
     files.put("OPERATOR.DAT", text);
   }
 };
@@ -161,7 +163,7 @@ struct NumberCase {
 class WholeNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(WholeNumber, ReadsBlankAsZeroAndRefusesAnythingButDigits) {
-  EXPECT_EQ(WholeNumberField(GetParam().text), GetParam().value);
+  EXPECT_EQ(frame::WholeNumberField(GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WholeNumber,
@@ -172,4 +174,13 @@ INSTANTIATE_TEST_SUITE_P(Fields, WholeNumber,
                                            NumberCase{"1.5", std::nullopt}, NumberCase{"-", std::nullopt}));
 
 }  // namespace
-}  // namespace shop::frame
+TEST_F(ShopTest, LoadingKeyTablesReleasesTheFileOnTheNetwork) {
+  int16_t status = 0;
+  storage::LogFile(p, status, "KR3.MAS");
+  ASSERT_EQ(p.net.logged_files.size(), 1u);
+  LoadKeyTables(p, "KR3.MAS", 19);
+  EXPECT_TRUE(p.net.logged_files.empty());
+  EXPECT_EQ(p.ui.KeyTables.count, 10);
+}
+
+}  // namespace shop::app

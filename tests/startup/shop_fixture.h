@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/chain.h"
 #include "platform/locks.h"
 #include "tests/ui/ui_fixture.h"
 
-namespace shop::frame::testing {
+namespace shop::app::testing {
 
 // One Kr2.Mas record of 64 bytes: the fields, CR LF, blanks.
 inline std::string StationRecord(const std::string& fields) {
@@ -41,8 +41,6 @@ inline constexpr const char* kShopIdentity =
 class ShopTest : public ui::testing::UiTest {
  protected:
   ShopTest() {
-    p.os.locks = &locks;
-    p.os.chain = &chain;
     files.put("Kr1.Mas", NewShopDirectory());
     setStations("2", {"1,0,0,0,0,0", "4,0,21,0,0,0"});
     files.put("KrB1.Mas", kShopIdentity);
@@ -74,10 +72,7 @@ class ShopTest : public ui::testing::UiTest {
 
   std::string row(int r) const { return video().rowText(r); }
 
-  platform::MemoryLockTable lock_table;
-  platform::MemoryLockService locks{lock_table, 1};
   std::unique_ptr<platform::MemoryLockService> connection_locks;
-  platform::RecordingChain chain;
 };
 
-}  // namespace shop::frame::testing
+}  // namespace shop::app::testing

@@ -1,15 +1,15 @@
-#include "frame/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
-#include "frame/setup_files.h"
+#include "app/setup_files.h"
 #include "platform/clock.h"
 #include "storage/network.h"
 #include "tests/startup/shop_fixture.h"
 #include "ui/printer.h"
 #include "ui/video.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 using testing::ShopTest;
@@ -23,15 +23,15 @@ TEST_F(StartUpTest, FillsTheShopStateFromTheSetUpFiles) {
   EXPECT_EQ(console.pendingKeys(), 1u);
   const auto& config = p.shop.ShopConfig;
   EXPECT_EQ(p.shop.SystemDate, "01/15/96");
-  EXPECT_EQ(config[kShopTelephone], "217-555-0100");
-  EXPECT_EQ(config[kShopName], "Best Cleaners");
+  EXPECT_EQ(config[frame::kShopTelephone], "217-555-0100");
+  EXPECT_EQ(config[frame::kShopName], "Best Cleaners");
   EXPECT_EQ(config[2], "12 Main St");
   EXPECT_EQ(config[3], "Suite 4");
   EXPECT_EQ(config[4], "Owner");
-  EXPECT_EQ(config[kShopCityLine], "Springfield  IL    62701");
-  EXPECT_EQ(config[kStationCount], "2");
-  EXPECT_EQ(config[kStationNumber], " 1");
-  EXPECT_EQ(config[kStationCodes], "010000000000");
+  EXPECT_EQ(config[frame::kShopCityLine], "Springfield  IL    62701");
+  EXPECT_EQ(config[frame::kStationCount], "2");
+  EXPECT_EQ(config[frame::kStationNumber], " 1");
+  EXPECT_EQ(config[frame::kStationCodes], "010000000000");
   EXPECT_EQ(config[10], "x");
   EXPECT_EQ(config[11], "y");
   EXPECT_EQ(p.shop.FileDirectory[1][5], "CUSTOMER.DAT");
@@ -47,7 +47,7 @@ TEST_F(StartUpTest, FillsTheShopStateFromTheSetUpFiles) {
 TEST_F(StartUpTest, SelectsThePrinterOfTheStation) {
   setConnection(2);
   RunStartUp(p, kLocrptStartUp);
-  ASSERT_EQ(p.shop.ShopConfig[kStationCodes], "040021000000");
+  ASSERT_EQ(p.shop.ShopConfig[frame::kStationCodes], "040021000000");
   Program type4, type1;
   ui::SelectPrinterCodes(type4, 4);
   ui::SelectPrinterCodes(type1, 1);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShopIdentityFields,
 TEST_F(StartUpTest, EightFieldsAreEnoughForAllButThePhysicalInventory) {
   files.put("KrB1.Mas", "\"Owner\",\"Best Cleaners\",\"\",\"\",\"Springfield\",\"IL\",\"62701\",\"555-0100\"\r\n");
   RunStartUp(p, kInactrptStartUp);
-  EXPECT_EQ(p.shop.ShopConfig[kShopTelephone], "555-0100");
+  EXPECT_EQ(p.shop.ShopConfig[frame::kShopTelephone], "555-0100");
   EXPECT_EQ(exitCodeOf([&] { RunStartUp(p, kPhyscntStartUp); }), 1);
   EXPECT_EQ(textAt(10, 10, 48), "KrB1.MAS has fewer fields than expected");
 }
@@ -155,8 +155,8 @@ TEST_P(StationNumber, IsTheConnectionReadAsHexadecimal) {
   setConnection(GetParam().connection);
   if (GetParam().single_station_marker) files.put("Kr5.Mas", "");
   RunStartUp(p, kAgingrptStartUp);
-  EXPECT_EQ(p.shop.ShopConfig[kStationNumber], GetParam().station);
-  EXPECT_EQ(p.shop.ShopConfig[kStationCodes], GetParam().codes);
+  EXPECT_EQ(p.shop.ShopConfig[frame::kStationNumber], GetParam().station);
+  EXPECT_EQ(p.shop.ShopConfig[frame::kStationCodes], GetParam().codes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, StationNumber,
@@ -234,4 +234,4 @@ TEST_F(StartUpTest, TodaysDateIsValid) {
 }
 
 }  // namespace
-}  // namespace shop::frame
+}  // namespace shop::app

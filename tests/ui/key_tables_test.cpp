@@ -1,6 +1,5 @@
 #include "ui/key_tables.h"
 
-#include "storage/network.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace shop::ui {
@@ -30,15 +29,6 @@ TEST_F(KeyTablesTest, ShopTablesLoadInFileOrder) {
   for (size_t t = 0; t < 10; ++t) EXPECT_EQ(k.tables[t].size(), sizes[t]) << t + 1;
   EXPECT_EQ(k.tables[3][3].key_text, "072");
   EXPECT_EQ(k.tables[3][3].key_name, "UP");
-}
-
-TEST_F(KeyTablesTest, LoadingReleasesTheFileOnTheNetwork) {
-  files.put("KR3.MAS", testing::kShopKeyTables);
-  int16_t status = 0;
-  storage::LogFile(p, status, "KR3.MAS");
-  ASSERT_EQ(p.net.logged_files.size(), 1u);
-  LoadKeyTables(p, "KR3.MAS", 19);
-  EXPECT_TRUE(p.net.logged_files.empty());
 }
 
 TEST_F(KeyTablesTest, LookupSearchesTheMaskedTablesLowestFirst) {
@@ -108,7 +98,7 @@ TEST_F(KeyTablesTest, AMaskBeyondTheLoadedTablesEndsTheProgram) {
 
 TEST_F(KeyTablesTest, UnsortedTablesAreSortedAndTheFirstOfTwoEqualKeysStays) {
   files.put("KR3.MAS", "1,4\r\n80,\"LATE\"\r\n 13,\"CR\"\r\n9,\"TAB\"\r\n13,\"AGAIN\"\r\n");
-  LoadKeyTables(p, "KR3.MAS", 1);
+  ReadKeyTables(p, "KR3.MAS");
   EXPECT_EQ(LookUp(p, "1", "80").name, "LATE");
   EXPECT_EQ(LookUp(p, "1", "13").name, "CR");
   EXPECT_EQ(LookUp(p, "1", "9").name, "TAB");
@@ -129,10 +119,10 @@ TEST_F(KeyTablesTest, MissingOrDamagedFileEndsTheProgramNamingIt) {
       {"2,0,2,27,\"ESC\",13", "File KR3.MAS Is Damaged: table 2 entry 2 missing"},
   };
   for (const auto& c : cases) {
-    files.remove("KR3.MAS");
+    static_cast<void>(files.remove("KR3.MAS"));
     if (c.content) files.put("KR3.MAS", c.content);
     p.ui.KeyTables = {};
-    EXPECT_THROW(LoadKeyTables(p, "KR3.MAS", 19), ProgramExit) << c.message;
+    EXPECT_THROW(ReadKeyTables(p, "KR3.MAS"), ProgramExit) << c.message;
     EXPECT_EQ(textAt(10, 10, 9 + static_cast<int>(std::string(c.message).size())), c.message);
     EXPECT_EQ(p.ui.KeyTables.count, 0);  // nothing half-loaded
   }

@@ -169,11 +169,9 @@ class PrinterOutputTest : public UiTest {
  protected:
   PrinterOutputTest() {
     setShopKeyTables();
-    p.os.printer = &printer;
     p.os.console = &watching;
   }
   std::string lastBottomLine() const { return watching.bottom_lines.empty() ? "" : watching.bottom_lines.back(); }
-  platform::MemoryPrinter printer;
   WatchingConsole watching;
 };
 
@@ -189,7 +187,9 @@ TEST_F(PrinterOutputTest, ThePromptStartsTheJobOnMinusAndCancelsOnEsc) {
     EXPECT_EQ(watching.pendingKeys(), 0u) << c.keys;
     EXPECT_EQ(watching.bottom_lines.back().substr(0, 36), "Ready Printer With Paper...Press <->");
     EXPECT_EQ(watching.video().rowText(22).substr(32, 14), " <Esc>=Cancel ");
-    if (printer.isOpen()) printer.close();
+    if (printer.isOpen()) {
+      EXPECT_TRUE(printer.close().ok());
+    }
   }
 }
 

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/program.h"
+#include "app/program.h"
+#include "tests/support/test_machine.h"
 #include "tests/ui/shop_key_tables.h"
 #include "ui/key_tables.h"
 
@@ -14,14 +15,9 @@ namespace shop::ui::testing {
 
 using TableEntries = std::vector<std::pair<std::string, std::string>>;
 
-class UiTest : public ::testing::Test {
+class UiTest : public ::testing::Test, protected shop::testing::TestMachine {
  protected:
-  UiTest() {
-    p.os.env = &env;
-    p.os.files = &files;
-    p.os.clock = &clock;
-    p.os.console = &console;
-  }
+  UiTest() { wire(p); }
 
   // Puts tables straight into KeyTables, table 1 first.
   void setKeyTables(const std::vector<TableEntries>& tables) {
@@ -35,7 +31,7 @@ class UiTest : public ::testing::Test {
   // The tables of a new shop, loaded from their file.
   void setShopKeyTables() {
     files.put("KR3.MAS", kShopKeyTables);
-    LoadKeyTables(p, "KR3.MAS", 19);
+    ReadKeyTables(p, "KR3.MAS");
   }
 
   const platform::VideoMemory& video() const { return console.video(); }
@@ -46,10 +42,6 @@ class UiTest : public ::testing::Test {
   uint8_t attrAt(int row, int col) const { return video().attrAt(row, col); }
   uint8_t charAt(int row, int col) const { return video().charAt(row, col); }
 
-  platform::MapEnvironment env;
-  platform::MemoryFileSystem files;
-  platform::FixedClock clock;
-  platform::VirtualConsole console;
   Program p;
 };
 

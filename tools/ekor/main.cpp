@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/exit.h"
-#include "frame/program.h"
-#include "frame/run_program.h"
-#include "frame/startup.h"
+#include "app/key_tables.h"
+#include "app/exit.h"
+#include "app/program.h"
+#include "app/run_program.h"
+#include "app/startup.h"
 #include "platform/chain.h"
 #include "ui/key_tables.h"
 #include "ui/menu.h"
@@ -61,14 +62,14 @@ std::string ChooseProgram(Program& p) {
 }
 
 void RunMenu(Program& p) {
-  ui::LoadKeyTables(p, frame::kKeyTableFile, 1);
-  frame::CheckSystemDate(p);
+  app::LoadKeyTables(p, app::kKeyTableFile, 1);
+  app::CheckSystemDate(p);
   p.shop.ShopConfig[frame::kStationNumber] = " 1";
   ui::ClearToEnd(p, 1, 1);
   ui::DrawTitleBar(p, "MENU", "Shop Programs", p.shop.SystemDate);
   for (std::string program = ChooseProgram(p); !program.empty(); program = ChooseProgram(p)) {
-    ui::ShowMessageBar(p, frame::kStandByMessage);
-    if (!frame::ChainTo(p, program, platform::SearchFirst::OwnDirectory)) {
+    ui::ShowMessageBar(p, app::kStandByMessage);
+    if (!app::ChainTo(p, program, platform::SearchFirst::OwnDirectory)) {
       ui::ShowErrorWaitEsc(p, "Program " + program + " Is Not Installed");
     }
   }
@@ -76,4 +77,4 @@ void RunMenu(Program& p) {
 
 }  // namespace
 
-int main() { return frame::RunProgram({kSelf, true}, RunMenu); }
+int main() { return app::RunProgram({kSelf, true}, RunMenu); }

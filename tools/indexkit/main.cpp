@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locks.h"

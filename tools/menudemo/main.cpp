@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
-#include "frame/run_program.h"
+#include "app/key_tables.h"
+#include "app/program.h"
+#include "app/run_program.h"
 #include "frame/shop_state.h"
-#include "frame/startup.h"
+#include "app/startup.h"
 #include "ui/field_entry.h"
 #include "ui/key_tables.h"
 #include "ui/menu.h"
@@ -95,13 +96,13 @@ void RunMainMenu(Program& p) {
 }  // namespace
 
 int main() {
-  return frame::RunProgram({kTitle, true}, [](Program& p) {
+  return app::RunProgram({kTitle, true}, [](Program& p) {
     p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
     p.shop.ShopConfig[frame::kStationNumber] = " 1";
-    LoadKeyTables(p, "KR3.MAS", 19);
+    app::LoadKeyTables(p, "KR3.MAS", 19);
     ClearToEnd(p, 1, 1);
     const std::string name = p.shop.ShopConfig[frame::kShopName];
-    frame::CheckSystemDate(p);
+    app::CheckSystemDate(p);
     DrawTitleBar(p, kTitle, name, p.shop.SystemDate);
     RunMainMenu(p);
   });

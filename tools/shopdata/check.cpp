@@ -3,10 +3,11 @@
 // entries of its index.
 #include <sstream>
 
-#include "frame/customer_record.h"
+#include "app/key_tables.h"
+#include "app/customer_record.h"
 #include "frame/file_params.h"
-#include "frame/setup_files.h"
-#include "frame/ticket_record.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
 #include "storage/index_check.h"
 #include "storage/keyed_access.h"
 #include "tools/shopdata/shop_tool.h"
@@ -35,7 +36,7 @@ class IndexedFileCheck {
   std::string run();
 
  private:
-  bool tickets() const { return logical_ == frame::kTicketLogicalFile; }
+  bool tickets() const { return logical_ == app::kTicketLogicalFile; }
   int16_t fileNumber() const { return tickets() ? p_.records.TicketFileNumber : p_.records.CustomerFileNumber; }
   void problem(const std::string& text) { problems_.push_back(p_.files.DataFileName + ": " + text); }
   // A command's number result (H, M, T ...), or -1 after an error.
@@ -95,13 +96,16 @@ void IndexedFileCheck::readRecordKeys() {
   for (uint32_t r = 1; r <= last; ++r) {
     if (!issued_.live[r]) continue;
     const auto n = static_cast<int16_t>(r);
+    const bool read = tickets() ? app::ReadTicket(p_, n) : app::ReadCustomer(p_, n);
+    if (!read) {
+      problem("record " + std::to_string(r) + " cannot be read");
+      continue;
+    }
     if (tickets()) {
-      frame::ReadTicket(p_, n);
-      keys_[r] = SplitKeys(frame::TicketIndexKeys(p_));
+      keys_[r] = SplitKeys(app::TicketIndexKeys(p_));
       labels_[r] = p_.records.TicketRecord.ticket_number;
     } else {
-      frame::ReadCustomer(p_, n);
-      keys_[r] = SplitKeys(frame::CustomerIndexKeys(p_.records.CustomerRecord));
+      keys_[r] = SplitKeys(app::CustomerIndexKeys(p_.records.CustomerRecord));
       labels_[r] = Quoted(p_.records.CustomerRecord.customer_code);
     }
   }
@@ -196,16 +200,16 @@ void CheckSetUpFile(ShopTool& tool, const std::string& name, const std::function
 std::vector<std::string> CheckShop(ShopTool& tool, std::string& out) {
   Program& p = tool.program();
   std::vector<std::string> problems;
-  CheckSetUpFile(tool, frame::kFileDirectoryFile, [&] { frame::LoadFileDirectory(p); }, problems);
+  CheckSetUpFile(tool, frame::kFileDirectoryFile, [&] { app::LoadFileDirectory(p); }, problems);
   if (!problems.empty()) return problems;
-  CheckSetUpFile(tool, frame::kStationFile, [&] { frame::LoadStationConfig(p); }, problems);
+  CheckSetUpFile(tool, frame::kStationFile, [&] { app::LoadStationConfig(p); }, problems);
   CheckSetUpFile(tool, frame::kShopIdentityFile,
-                 [&] { frame::LoadShopIdentity(p, frame::kPhysicalShopIdentityFields); }, problems);
+                 [&] { app::LoadShopIdentity(p, frame::kPhysicalShopIdentityFields); }, problems);
   const ui::KeyTableSet tool_keys = p.ui.KeyTables;
-  CheckSetUpFile(tool, "KR3.MAS", [&] { ui::LoadKeyTables(p, "KR3.MAS", 1); }, problems);
+  CheckSetUpFile(tool, "KR3.MAS", [&] { app::LoadKeyTables(p, "KR3.MAS", 1); }, problems);
   p.ui.KeyTables = tool_keys;
-  CheckSetUpFile(tool, "operator list", [&] { frame::LoadOperatorList(p); }, problems);
-  for (int16_t logical : {frame::kCustomerLogicalFile, frame::kTicketLogicalFile}) {
+  CheckSetUpFile(tool, "operator list", [&] { app::LoadOperatorList(p); }, problems);
+  for (int16_t logical : {app::kCustomerLogicalFile, app::kTicketLogicalFile}) {
     const std::string summary = IndexedFileCheck(tool, logical, problems).run();
     if (!summary.empty()) out += summary + "\n";
   }

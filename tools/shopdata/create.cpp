@@ -4,11 +4,12 @@
 #include <chrono>
 #include <set>
 
-#include "frame/customer_record.h"
-#include "frame/param_record.h"
-#include "frame/record_bytes.h"
-#include "frame/setup_files.h"
-#include "frame/ticket_record.h"
+#include "platform/text.h"
+#include "app/customer_record.h"
+#include "app/param_record.h"
+#include "app/record_io.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
 #include "platform/seqtext.h"
 #include "storage/keyed_access.h"
 #include "tools/shopdata/shop_tool.h"
@@ -172,10 +173,10 @@ void WriteParameters(ShopTool& tool) {
   if (!storage::OpenRandomFile(p, kParamFileNumber, "C:PARAMS.DAT", kParamRecordLength)) {
     throw ToolError{"cannot open C:PARAMS.DAT"};
   }
-  for (int16_t n = 1; n <= frame::kDepartmentCount; ++n) {
+  for (int16_t n = 1; n <= app::kDepartmentCount; ++n) {
     p.records.ParamRecord = frame::ParamRecordVars{};
     p.records.ParamRecord.department_name = kDepartmentNames[static_cast<size_t>(n - 1)];
-    Require(frame::WriteParam(p, kParamFileNumber, n));
+    Require(app::WriteParam(p, kParamFileNumber, n));
   }
   storage::CloseRandomFile(p, kParamFileNumber);
 }
@@ -290,7 +291,7 @@ DemoMaker::Customer DemoMaker::newCustomer() {
     if (chance(60)) {
       c.code = "555" + std::to_string(pick(1000, 9999));
     } else {
-      c.code = frame::LeftJustified(frame::UpperCase(c.last), 7) + frame::UpperCase(c.first).substr(0, 3);
+      c.code = frame::LeftJustified(text::UpperCase(c.last), 7) + text::UpperCase(c.first).substr(0, 3);
     }
   } while (!codes_.insert(c.code).second);
   return c;
@@ -306,7 +307,7 @@ void DemoMaker::makeCustomers(int count) {
   for (int i = 0; i < count; ++i) {
     const Customer c = newCustomer();
     customers_.push_back(c);
-    frame::NewCustomer(p_);
+    app::NewCustomer(p_);
     frame::CustomerRecordVars& r = p_.records.CustomerRecord;
     r.customer_code = c.code;
     r.last_name = c.last;
@@ -318,8 +319,8 @@ void DemoMaker::makeCustomers(int count) {
     r.ytd_pieces = Decimal(pick(0, 300));
     r.ptd_sales = cents(0, 20000);
     r.ptd_pieces = Decimal(pick(0, 30));
-    insert(p_.records.CustomerFileNumber, frame::CustomerIndexKeys(r),
-           [&](int16_t n) { return frame::WriteCustomer(p_, n); });
+    insert(p_.records.CustomerFileNumber, app::CustomerIndexKeys(r),
+           [&](int16_t n) { return app::WriteCustomer(p_, n); });
   }
 }
 
@@ -334,12 +335,12 @@ int DemoMaker::age() {
 
 void DemoMaker::ticketAged(int days) {
   const Customer& c = customers_[static_cast<size_t>(pick(0, static_cast<int>(customers_.size()) - 1))];
-  frame::ClearTicket(p_);
+  app::ClearTicket(p_);
   frame::TicketRecordVars& t = p_.records.TicketRecord;
   t.record_status = 1;
   t.customer_code = c.code;
   t.ticket_number = std::to_string(next_ticket_++);
-  t.customer_name = frame::LeftJustified(frame::UpperCase(c.last), 7) + frame::UpperCase(c.first).substr(0, 3);
+  t.customer_name = frame::LeftJustified(text::UpperCase(c.last), 7) + text::UpperCase(c.first).substr(0, 3);
   t.department = static_cast<int16_t>(pick(0, 9));
   t.drop_in_stamp = dateBefore(days) + std::to_string(pick(10, 17)) + "30";
   t.operator_number = static_cast<int16_t>(pick(1, kOperators));
@@ -356,7 +357,7 @@ void DemoMaker::ticketAged(int days) {
     t.amount_1 += line.item_amount * Decimal(line.item_pieces);
   }
   t.amount_4 = (t.amount_1 * Decimal::FromParts(false, 7, -2)).rounded(2);
-  insert(p_.records.TicketFileNumber, frame::TicketIndexKeys(p_), [&](int16_t n) { return frame::WriteTicket(p_, n); });
+  insert(p_.records.TicketFileNumber, app::TicketIndexKeys(p_), [&](int16_t n) { return app::WriteTicket(p_, n); });
 }
 
 void DemoMaker::makeTickets(int count) {
@@ -368,12 +369,12 @@ void DemoMaker::makeTickets(int count) {
 void DemoMaker::deleteSome() {
   const int16_t tickets = p_.records.TicketFileNumber;
   for (int16_t r = 25; r < next_ticket_ - 1000; r = static_cast<int16_t>(r + 25)) {
-    if (!frame::ReadTicket(p_, r)) throw ToolError{"cannot read ticket record " + std::to_string(r)};
+    if (!app::ReadTicket(p_, r)) throw ToolError{"cannot read ticket record " + std::to_string(r)};
     p_.index.IndexRecordNumber = r;
-    const std::string error = tool_.guarded([&] { storage::IndexKeyCommand(p_, "D", tickets, frame::TicketIndexKeys(p_)); });
+    const std::string error = tool_.guarded([&] { storage::IndexKeyCommand(p_, "D", tickets, app::TicketIndexKeys(p_)); });
     if (!error.empty()) throw ToolError{"cannot delete ticket record " + std::to_string(r) + ": " + error};
     p_.records.TicketRecord.record_status = 0;
-    Require(frame::WriteTicket(p_, r));
+    Require(app::WriteTicket(p_, r));
   }
 }
 
@@ -396,18 +397,18 @@ void CreateDemoShop(ShopTool& tool, const ShopOptions& options) {
   Program& p = tool.program();
   // The new-customer values take ShopConfig(4) from the shop identity.
   std::string error = tool.guarded([&] {
-    frame::LoadFileDirectory(p);
-    frame::LoadShopIdentity(p, frame::kShopIdentityFields);
+    app::LoadFileDirectory(p);
+    app::LoadShopIdentity(p, frame::kShopIdentityFields);
   });
   if (!error.empty()) throw ToolError{error};
   DemoMaker maker(tool, options);
-  if (!OpenRecordFile(tool, frame::kCustomerLogicalFile, error)) throw ToolError{error};
+  if (!OpenRecordFile(tool, app::kCustomerLogicalFile, error)) throw ToolError{error};
   maker.makeCustomers(options.customers);
-  CloseRecordFile(tool, frame::kCustomerLogicalFile);
-  if (!OpenRecordFile(tool, frame::kTicketLogicalFile, error)) throw ToolError{error};
+  CloseRecordFile(tool, app::kCustomerLogicalFile);
+  if (!OpenRecordFile(tool, app::kTicketLogicalFile, error)) throw ToolError{error};
   maker.makeTickets(options.tickets);
   maker.deleteSome();
-  CloseRecordFile(tool, frame::kTicketLogicalFile);
+  CloseRecordFile(tool, app::kTicketLogicalFile);
 }
 
 }  // namespace shop::tools

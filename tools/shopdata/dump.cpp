@@ -1,8 +1,8 @@
 // shopdata dump: the live records of the ticket or customer file as CSV.
-#include "frame/customer_record.h"
+#include "app/customer_record.h"
 #include "frame/file_params.h"
-#include "frame/setup_files.h"
-#include "frame/ticket_record.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
 #include "storage/keyed_access.h"
 #include "tools/shopdata/shop_tool.h"
 #include "values/decimal_text.h"
@@ -52,8 +52,12 @@ const char* const kCustomerHeader =
     "cust_amount_6,cust_amount_7,cust_amount_8,cust_amount_9,cust_amount_10,cust_amount_11,cust_amount_12,"
     "cust_amount_13,cust_amount_14,cust_amount_15";
 
+[[noreturn]] void ThrowUnreadable(int16_t r) {
+  throw ToolError{"record " + std::to_string(r) + " cannot be read"};
+}
+
 std::string TicketRow(Program& p, int16_t r) {
-  frame::ReadTicket(p, r);
+  if (!app::ReadTicket(p, r)) ThrowUnreadable(r);
   const frame::TicketRecordVars& t = p.records.TicketRecord;
   CsvRow row;
   row.number(r).number(t.record_status).text(t.customer_code).text(t.ticket_number).text(t.customer_name);
@@ -64,7 +68,7 @@ std::string TicketRow(Program& p, int16_t r) {
 }
 
 std::string CustomerRow(Program& p, int16_t r) {
-  frame::ReadCustomer(p, r);
+  if (!app::ReadCustomer(p, r)) ThrowUnreadable(r);
   const frame::CustomerRecordVars& c = p.records.CustomerRecord;
   CsvRow row;
   row.number(r);
@@ -89,9 +93,9 @@ std::string DumpRecords(ShopTool& tool, const std::string& which) {
   const bool tickets = which == "tickets";
   if (!tickets && which != "customers") throw ToolError{"dump takes tickets or customers, not " + which};
   Program& p = tool.program();
-  std::string error = tool.guarded([&] { frame::LoadFileDirectory(p); });
+  std::string error = tool.guarded([&] { app::LoadFileDirectory(p); });
   if (!error.empty()) throw ToolError{error};
-  const int16_t logical = tickets ? frame::kTicketLogicalFile : frame::kCustomerLogicalFile;
+  const int16_t logical = tickets ? app::kTicketLogicalFile : app::kCustomerLogicalFile;
   frame::FileParams(p, logical);
   const IssuedRecords issued = ReadIssuedRecords(tool, p.files.MapFileName);
   if (!issued.problems.empty()) throw ToolError{issued.problems.front()};

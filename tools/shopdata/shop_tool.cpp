@@ -1,10 +1,11 @@
 #include "tools/shopdata/shop_tool.h"
 
-#include "frame/customer_record.h"
+#include "app/customer_record.h"
 #include "frame/file_params.h"
-#include "frame/ticket_record.h"
+#include "app/ticket_record.h"
 #include "storage/index_format.h"
 #include "storage/keyed_access.h"
+#include "platform/text.h"
 
 namespace shop::tools {
 namespace {
@@ -21,12 +22,6 @@ platform::MapEnvironment ToolEnvironment(const platform::Environment& process_en
   }
   env.set("SHOP_CURRENT_DRIVE", "C");
   return env;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // MM/DD/YY of a DOS date mm-dd-yyyy.
@@ -58,13 +53,13 @@ std::string ShopTool::guarded(const std::function<void()>& step) {
     throw ToolError{screenText()};
   }
   if (console_.pendingKeys() != 0) return {};
-  return Trimmed(console_.video().rowText(kMessageRow));
+  return text::TrimBlanks(console_.video().rowText(kMessageRow));
 }
 
 std::string ShopTool::screenText() const {
   std::string text;
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    const std::string line = Trimmed(console_.video().rowText(row));
+    const std::string line = text::TrimBlanks(console_.video().rowText(row));
     if (line.empty()) continue;
     if (!text.empty()) text += " / ";
     text += line;
@@ -96,10 +91,10 @@ IssuedRecords ReadIssuedRecords(ShopTool& tool, const std::string& map_file) {
 bool OpenRecordFile(ShopTool& tool, int16_t logical, std::string& error) {
   Program& p = tool.program();
   error = tool.guarded([&] {
-    if (logical == frame::kTicketLogicalFile) {
-      frame::OpenTicketFile(p);
+    if (logical == app::kTicketLogicalFile) {
+      app::OpenTicketFile(p);
     } else {
-      frame::OpenCustomerFile(p);
+      app::OpenCustomerFile(p);
     }
   });
   return error.empty();
@@ -107,7 +102,7 @@ bool OpenRecordFile(ShopTool& tool, int16_t logical, std::string& error) {
 
 void CloseRecordFile(ShopTool& tool, int16_t logical) {
   Program& p = tool.program();
-  const int16_t n = logical == frame::kTicketLogicalFile ? p.records.TicketFileNumber : p.records.CustomerFileNumber;
+  const int16_t n = logical == app::kTicketLogicalFile ? p.records.TicketFileNumber : p.records.CustomerFileNumber;
   tool.guarded([&] { storage::CloseIndexedFile(p, n); });
 }
 

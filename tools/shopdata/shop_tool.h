@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/env.h"

@@ -27,10 +27,10 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/status.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 inline constexpr int16_t kCustomerLogicalFile = 1;
 inline constexpr size_t kCustomerRecordSize = 248;
@@ -44,7 +44,7 @@ void OpenCustomerFile(Program& p);
 // cust_code_152 trimmed, the rest as stored. Bytes beyond the end of the
 // file read as zero. False, with a new record's values, when the file is not
 // open or n is below 1.
-bool ReadCustomer(Program& p, int16_t n);
+[[nodiscard]] bool ReadCustomer(Program& p, int16_t n);
 
 // Sets every field to its new-record value.
 void NewCustomer(Program& p);
@@ -57,6 +57,6 @@ platform::Status WriteCustomer(Program& p, int16_t n);
 
 // The index keys of CustomerRecord as the customer index holds them, joined
 // by "\": customer_code and last_name, upper case, blank-padded or cut to 10.
-std::string CustomerIndexKeys(const CustomerRecordVars& c);
+std::string CustomerIndexKeys(const frame::CustomerRecordVars& c);
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -1,14 +1,15 @@
-#include "frame/startup.h"
+#include "app/startup.h"
 
 #include <cctype>
 
-#include "frame/setup_files.h"
+#include "app/setup_files.h"
+#include "app/key_tables.h"
 #include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 bool AllDigits(const std::string& text) {
@@ -46,7 +47,7 @@ std::string SlashDate(const std::string& dos_date) {
 // keep each other out: the operator sees that before working. A
 // single-station shop shares nothing, so it is not told.
 void ShowLockWarning(Program& p) {
-  if (p.os.files->exists(kSingleStationMarker)) return;
+  if (p.os.files->exists(frame::kSingleStationMarker)) return;
   const std::string warning = p.os.locks ? p.os.locks->warning() : "";
   if (warning.empty()) return;
   ui::ClearToEnd(p, 1, 1);
@@ -79,15 +80,15 @@ void RunStartUp(Program& p, const StartUpOptions& options) {
   LoadFileDirectory(p);
   LoadStationConfig(p);
   LoadShopIdentity(p, options.identity_fields);
-  ui::SelectPrinterCodes(p, ui::PrinterTypeOf(p.shop.ShopConfig[kStationCodes]));
-  ui::LoadKeyTables(p, kKeyTableFile, options.key_table_file);
+  ui::SelectPrinterCodes(p, ui::PrinterTypeOf(p.shop.ShopConfig[frame::kStationCodes]));
+  LoadKeyTables(p, kKeyTableFile, options.key_table_file);
   ShowLockWarning(p);
   ReleaseFile(p, options.program_file);
   p.shop.MenuProgram = kMenuProgram;
 }
 
 void DrawProgramTitle(Program& p, const std::string& title) {
-  ui::DrawTitleBar(p, title, p.shop.ShopConfig[kShopName], p.shop.SystemDate);
+  ui::DrawTitleBar(p, title, p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate);
 }
 
-}  // namespace shop::frame
+}  // namespace shop::app

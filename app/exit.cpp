@@ -1,9 +1,9 @@
-#include "frame/exit.h"
+#include "app/exit.h"
 
 #include "ui/screen.h"
 #include "ui/video.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 bool ChainTo(Program& p, const std::string& program, platform::SearchFirst first) {
   platform::Chain* chain = p.os.chain;
@@ -31,4 +31,4 @@ void EndWithMessage(Program& p, const std::string& message) {
   throw ProgramExit{1};
 }
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 struct RunOptions {
   std::string name;           // for messages on the shell, e.g. "physcnt"
@@ -20,4 +20,4 @@ struct RunOptions {
 // message is still there to read.
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body);
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -3,9 +3,9 @@
 // with a message on a cleared screen.
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 inline constexpr const char* kStandByMessage = "Please Stand By...";
 
@@ -27,4 +27,4 @@ void RequireFile(Program& p, const std::string& name);
 // program back to the shell (ProgramExit 1).
 [[noreturn]] void EndWithMessage(Program& p, const std::string& message);
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -22,10 +22,10 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/status.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 inline constexpr int16_t kTicketLogicalFile = 2;
 inline constexpr size_t kTicketRecordSize = 256;
@@ -37,7 +37,7 @@ void OpenTicketFile(Program& p);
 // telephone-number customer_code loses its surrounding blanks. Bytes beyond
 // the end of the file read as zero. False, with TicketRecord cleared, when
 // the file is not open or n is below 1.
-bool ReadTicket(Program& p, int16_t n);
+[[nodiscard]] bool ReadTicket(Program& p, int16_t n);
 
 // Writes TicketRecord as record n under the record's lock: ticket_number
 // right-justified, location right-justified when it is a number above 0, the
@@ -61,4 +61,4 @@ std::string TicketIndexKeys(Program& p);
 // Empties every text, zeroes every number and clears the item lines.
 void ClearTicket(Program& p);
 
-}  // namespace shop::frame
+}  // namespace shop::app

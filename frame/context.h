@@ -1,16 +1,12 @@
 #pragma once
-// One program run: the machine it runs on and every program-wide variable of
-// the library, one copy each. Library routines take the Program they work for;
-// a test builds a fresh one on stand-in devices.
+// The state of one program run, in layers: each library takes the context of
+// its own layer, and a Program (app/program.h) is all of them at once, so it
+// is passed to any routine of the libraries below it. This layer: the machine
+// and what start-up fills, the date helpers' results, the file parameters.
 #include "frame/date_state.h"
 #include "frame/file_params_state.h"
-#include "frame/record_state.h"
 #include "frame/shop_state.h"
 #include "platform/platform.h"
-#include "storage/index_state.h"
-#include "storage/net_state.h"
-#include "ui/printer_state.h"
-#include "ui/ui_state.h"
 
 namespace shop {
 
@@ -21,16 +17,11 @@ struct ProgramExit {
   int code = 0;
 };
 
-struct Program {
+struct FrameContext {
   platform::Platform os;
   frame::DateState dates;
   frame::FileParamState files;
   frame::ShopState shop;
-  frame::RecordState records;
-  ui::UiState ui;
-  ui::PrinterState printer;
-  storage::NetState net;
-  storage::IndexState index;
 };
 
 }  // namespace shop

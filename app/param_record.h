@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 #include "platform/status.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 inline constexpr int16_t kParamLogicalFile = 13;
 inline constexpr int16_t kDepartmentCount = 10;
@@ -44,4 +44,4 @@ void LoadDepartmentNames(Program& p, int16_t file);
 // code outside the list.
 std::string DepartmentName(const Program& p, int16_t department);
 
-}  // namespace shop::frame
+}  // namespace shop::app

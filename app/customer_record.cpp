@@ -1,23 +1,24 @@
-#include "frame/customer_record.h"
+#include "platform/text.h"
+#include "app/customer_record.h"
 
 #include <array>
 
 #include "frame/file_params.h"
-#include "frame/record_bytes.h"
+#include "app/record_io.h"
 #include "storage/keyed_access.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
-using C = CustomerRecordVars;
-using R = TextRead;
-using W = TextWrite;
+using C = frame::CustomerRecordVars;
+using R = frame::TextRead;
+using W = frame::TextWrite;
 
 constexpr int16_t kCustomerLockRecord = 0;
 constexpr size_t kFurtherAmountsOffset = 202;
 constexpr size_t kAmountSize = 4;
 
-constexpr std::array<TextField<C>, 25> kTexts = {{
+constexpr std::array<frame::TextField<C>, 25> kTexts = {{
     {0, 1, &C::cust_flag, R::Trimmed, W::Left},
     {1, 10, &C::customer_code, R::CustomerCode, W::Left},
     {11, 30, &C::last_name, R::Trimmed, W::Left},
@@ -45,7 +46,7 @@ constexpr std::array<TextField<C>, 25> kTexts = {{
     {181, 1, &C::cust_flag_181, R::AsStored, W::Left},
 }};
 
-constexpr std::array<AmountField<C>, 5> kAmounts = {{
+constexpr std::array<frame::AmountField<C>, 5> kAmounts = {{
     {182, &C::cust_amount_1},
     {186, &C::ytd_sales},
     {190, &C::ytd_pieces},
@@ -54,23 +55,23 @@ constexpr std::array<AmountField<C>, 5> kAmounts = {{
 }};
 
 void DecodeCustomer(std::span<const uint8_t> bytes, C& c) {
-  DecodeFields<C>(bytes, c, kTexts, {}, kAmounts);
+  frame::DecodeFields<C>(bytes, c, kTexts, {}, kAmounts);
   for (size_t i = 0; i < c.cust_amounts_6_to_15.size(); ++i) {
-    c.cust_amounts_6_to_15[i] = GetAmount(bytes, kFurtherAmountsOffset + i * kAmountSize);
+    c.cust_amounts_6_to_15[i] = frame::GetAmount(bytes, kFurtherAmountsOffset + i * kAmountSize);
   }
 }
 
 void EncodeCustomer(std::span<uint8_t> bytes, const C& c) {
-  EncodeFields<C>(bytes, c, kTexts, {}, kAmounts);
+  frame::EncodeFields<C>(bytes, c, kTexts, {}, kAmounts);
   for (size_t i = 0; i < c.cust_amounts_6_to_15.size(); ++i) {
-    PutAmount(bytes, kFurtherAmountsOffset + i * kAmountSize, c.cust_amounts_6_to_15[i]);
+    frame::PutAmount(bytes, kFurtherAmountsOffset + i * kAmountSize, c.cust_amounts_6_to_15[i]);
   }
 }
 
 }  // namespace
 
 void OpenCustomerFile(Program& p) {
-  FileParams(p, kCustomerLogicalFile);
+  frame::FileParams(p, kCustomerLogicalFile);
   storage::OpenIndexedFile(p, p.records.CustomerFileNumber);
 }
 
@@ -106,9 +107,9 @@ platform::Status WriteCustomer(Program& p, int16_t n) {
                            [&](std::span<uint8_t> bytes) { EncodeCustomer(bytes, p.records.CustomerRecord); });
 }
 
-std::string CustomerIndexKeys(const CustomerRecordVars& c) {
-  return LeftJustified(UpperCase(c.customer_code), kCustomerKeyWidth) + "\\" +
-         UpperCase(LeftJustified(c.last_name, kCustomerKeyWidth));
+std::string CustomerIndexKeys(const frame::CustomerRecordVars& c) {
+  return frame::LeftJustified(text::UpperCase(c.customer_code), kCustomerKeyWidth) + "\\" +
+         text::UpperCase(frame::LeftJustified(c.last_name, kCustomerKeyWidth));
 }
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -1,13 +1,13 @@
-#include "frame/param_record.h"
+#include "app/param_record.h"
 
 #include <optional>
 
-#include "frame/record_bytes.h"
+#include "app/record_io.h"
 #include "platform/seqtext.h"
 #include "storage/keyed_access.h"
 #include "values/decimal_text.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
 // The next item of a record, empty when it holds no more.
@@ -15,7 +15,7 @@ std::string NextItem(platform::SeqTextReader& reader) { return reader.next().val
 
 values::Decimal NextNumber(platform::SeqTextReader& reader) { return values::NumericValue(NextItem(reader)); }
 
-void DecodeParam(platform::SeqTextReader& in, ParamRecordVars& r) {
+void DecodeParam(platform::SeqTextReader& in, frame::ParamRecordVars& r) {
   r.param_text_1 = NextItem(in);
   r.department_name = NextItem(in);
   r.param_number_3 = NextNumber(in);
@@ -27,7 +27,7 @@ void DecodeParam(platform::SeqTextReader& in, ParamRecordVars& r) {
   r.param_number_20 = NextNumber(in);
 }
 
-void EncodeParam(platform::SeqTextWriter& out, const ParamRecordVars& r) {
+void EncodeParam(platform::SeqTextWriter& out, const frame::ParamRecordVars& r) {
   const auto number = [&out](const values::Decimal& d) { out.number(values::DecimalText(d)); };
   out.text(r.param_text_1);
   out.text(r.department_name);
@@ -43,7 +43,7 @@ void EncodeParam(platform::SeqTextWriter& out, const ParamRecordVars& r) {
 }  // namespace
 
 bool ReadParam(Program& p, int16_t file, int16_t n) {
-  p.records.ParamRecord = ParamRecordVars{};
+  p.records.ParamRecord = frame::ParamRecordVars{};
   storage::RandomFile* f = storage::RandomFileAt(p, file);
   if (f == nullptr) return false;
   platform::TextRecordFile records(*f->file, static_cast<size_t>(f->record_length));
@@ -73,8 +73,8 @@ void LoadDepartmentNames(Program& p, int16_t file) {
 
 std::string DepartmentName(const Program& p, int16_t department) {
   const int entry = department + 1;
-  if (entry < 0 || entry >= kDepartmentNameEntries) return {};
+  if (entry < 0 || entry >= frame::kDepartmentNameEntries) return {};
   return p.records.DepartmentNames[static_cast<size_t>(entry)];
 }
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "app/program.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 inline constexpr const char* kMenuProgram = "E$KOR";
 inline constexpr const char* kKeyTableFile = "KR3.MAS";
@@ -40,4 +40,4 @@ void BuildDisplayCodes(Program& p);
 // The first screen's title bar: the title, the shop name and SystemDate.
 void DrawProgramTitle(Program& p, const std::string& title);
 
-}  // namespace shop::frame
+}  // namespace shop::app

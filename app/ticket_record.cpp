@@ -1,35 +1,36 @@
-#include "frame/ticket_record.h"
+#include "platform/text.h"
+#include "app/ticket_record.h"
 
 #include <array>
 
 #include "frame/file_params.h"
-#include "frame/record_bytes.h"
+#include "app/record_io.h"
 #include "storage/keyed_access.h"
 #include "values/decimal_text.h"
 
-namespace shop::frame {
+namespace shop::app {
 namespace {
 
-using T = TicketRecordVars;
-using L = TicketItemLine;
+using T = frame::TicketRecordVars;
+using L = frame::TicketItemLine;
 
 constexpr size_t kItemsOffset = 96;
 constexpr size_t kItemLineSize = 16;
 constexpr size_t kTicketWidth = 6;
 constexpr size_t kKeyTextWidth = 10;
 
-constexpr std::array<TextField<T>, 8> kTexts = {{
-    {2, 10, &T::customer_code, TextRead::CustomerCode, TextWrite::Left},
-    {12, 6, &T::ticket_number, TextRead::AsStored, TextWrite::Right},
-    {18, 10, &T::customer_name, TextRead::AsStored, TextWrite::Left},
-    {30, 10, &T::drop_in_stamp, TextRead::AsStored, TextWrite::Left},
-    {42, 10, &T::complete_stamp, TextRead::AsStored, TextWrite::Left},
-    {54, 10, &T::spare_stamp, TextRead::AsStored, TextWrite::Left},
-    {66, 6, &T::location, TextRead::AsStored, TextWrite::Location},
-    {72, 8, &T::spare_text, TextRead::AsStored, TextWrite::Left},
+constexpr std::array<frame::TextField<T>, 8> kTexts = {{
+    {2, 10, &T::customer_code, frame::TextRead::CustomerCode, frame::TextWrite::Left},
+    {12, 6, &T::ticket_number, frame::TextRead::AsStored, frame::TextWrite::Right},
+    {18, 10, &T::customer_name, frame::TextRead::AsStored, frame::TextWrite::Left},
+    {30, 10, &T::drop_in_stamp, frame::TextRead::AsStored, frame::TextWrite::Left},
+    {42, 10, &T::complete_stamp, frame::TextRead::AsStored, frame::TextWrite::Left},
+    {54, 10, &T::spare_stamp, frame::TextRead::AsStored, frame::TextWrite::Left},
+    {66, 6, &T::location, frame::TextRead::AsStored, frame::TextWrite::Location},
+    {72, 8, &T::spare_text, frame::TextRead::AsStored, frame::TextWrite::Left},
 }};
 
-constexpr std::array<IntField<T>, 5> kInts = {{
+constexpr std::array<frame::IntField<T>, 5> kInts = {{
     {0, &T::record_status},
     {28, &T::department},
     {40, &T::operator_number},
@@ -37,14 +38,14 @@ constexpr std::array<IntField<T>, 5> kInts = {{
     {64, &T::spare_int_3},
 }};
 
-constexpr std::array<AmountField<T>, 4> kAmounts = {{
+constexpr std::array<frame::AmountField<T>, 4> kAmounts = {{
     {80, &T::amount_1},
     {84, &T::amount_2},
     {88, &T::amount_3},
     {92, &T::amount_4},
 }};
 
-constexpr std::array<IntField<L>, 6> kLineInts = {{
+constexpr std::array<frame::IntField<L>, 6> kLineInts = {{
     {0, &L::item_a},
     {2, &L::item_b},
     {4, &L::item_c},
@@ -53,7 +54,7 @@ constexpr std::array<IntField<L>, 6> kLineInts = {{
     {14, &L::item_g},
 }};
 
-constexpr std::array<AmountField<L>, 1> kLineAmounts = {{{8, &L::item_amount}}};
+constexpr std::array<frame::AmountField<L>, 1> kLineAmounts = {{{8, &L::item_amount}}};
 
 std::span<const uint8_t> LineBytes(std::span<const uint8_t> record, size_t line) {
   return record.subspan(kItemsOffset + line * kItemLineSize, kItemLineSize);
@@ -63,18 +64,18 @@ std::span<uint8_t> LineBytes(std::span<uint8_t> record, size_t line) {
 }
 
 void DecodeTicket(std::span<const uint8_t> bytes, T& t) {
-  DecodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
+  frame::DecodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
   t.pieces = 0;
   for (size_t i = 0; i < t.items.size(); ++i) {
-    DecodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
+    frame::DecodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
     t.pieces = static_cast<int16_t>(t.pieces + t.items[i].item_pieces);
   }
 }
 
 void EncodeTicket(std::span<uint8_t> bytes, const T& t) {
-  EncodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
+  frame::EncodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
   for (size_t i = 0; i < t.items.size(); ++i) {
-    EncodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
+    frame::EncodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
   }
 }
 
@@ -87,7 +88,7 @@ std::string PlainNumber(int16_t value) {
 }  // namespace
 
 void OpenTicketFile(Program& p) {
-  FileParams(p, kTicketLogicalFile);
+  frame::FileParams(p, kTicketLogicalFile);
   storage::OpenIndexedFile(p, p.records.TicketFileNumber);
 }
 
@@ -106,9 +107,9 @@ platform::Status WriteTicket(Program& p, int16_t n) {
 
 void BuildTicketKeys(Program& p, int16_t mode, int16_t prefix, std::string& customer_code,
                      std::string& ticket_number, std::string& customer_name, int16_t suffix) {
-  ticket_number = RightJustified(ticket_number, kTicketWidth);
-  customer_code = LeftJustified(UpperCase(customer_code), kKeyTextWidth);
-  customer_name = LeftJustified(UpperCase(customer_name), kKeyTextWidth);
+  ticket_number = frame::RightJustified(ticket_number, kTicketWidth);
+  customer_code = frame::LeftJustified(text::UpperCase(customer_code), kKeyTextWidth);
+  customer_name = frame::LeftJustified(text::UpperCase(customer_name), kKeyTextWidth);
   const std::string lead = PlainNumber(prefix);
   const std::array<std::string, 3> keys = {
       lead + ticket_number + PlainNumber(suffix),
@@ -126,7 +127,7 @@ void BuildTicketKeys(Program& p, int16_t mode, int16_t prefix, std::string& cust
 }
 
 std::string TicketIndexKeys(Program& p) {
-  const TicketRecordVars& t = p.records.TicketRecord;
+  const frame::TicketRecordVars& t = p.records.TicketRecord;
   std::string code = t.customer_code;
   std::string ticket = t.ticket_number;
   std::string name = t.customer_name;
@@ -134,6 +135,6 @@ std::string TicketIndexKeys(Program& p) {
   return p.records.TicketKeys;
 }
 
-void ClearTicket(Program& p) { p.records.TicketRecord = TicketRecordVars{}; }
+void ClearTicket(Program& p) { p.records.TicketRecord = frame::TicketRecordVars{}; }
 
-}  // namespace shop::frame
+}  // namespace shop::app

@@ -1,10 +1,10 @@
-#include "frame/run_program.h"
+#include "app/run_program.h"
 
 #include <cstdio>
 
 #include "platform/host_machine.h"
 
-namespace shop::frame {
+namespace shop::app {
 
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body) {
   platform::HostMachine machine;
@@ -27,4 +27,4 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   return code;
 }
 
-}  // namespace shop::frame
+}  // namespace shop::app

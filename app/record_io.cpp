@@ -1,0 +1,68 @@
+#include "app/record_io.h"
+
+#include "storage/keyed_access.h"
+#include "storage/network.h"
+
+namespace shop::app {
+
+bool ReadRecordBytes(Program& p, int16_t n, int32_t r, size_t size, frame::RecordBytes& bytes) {
+  if (!storage::ReadRandomRecord(p, n, r, bytes)) return false;
+  if (bytes.size() < size) bytes.resize(size, 0);
+  return true;
+}
+
+namespace {
+
+std::string RecordFileName(Program& p, int16_t n) {
+  const storage::RandomFile* f = storage::RandomFileAt(p, n);
+  return f != nullptr ? f->file->name() : "file " + std::to_string(n);
+}
+
+// Why the network layer's last call failed: the server's reason, or a plain
+// refusal when it gave none.
+std::string LockFailure(const Program& p) {
+  return p.net.last_failure.ok() ? "refused" : p.net.last_failure.message();
+}
+
+}  // namespace
+
+platform::Status RecordWriteError(Program& p, int16_t n, int32_t r, const std::string& why) {
+  return platform::Status::Error("cannot write record " + std::to_string(r) + " of " + RecordFileName(p, n) + ": " + why);
+}
+
+platform::Status CheckRecordWritable(Program& p, int16_t n, int32_t r) {
+  if (storage::RandomFileAt(p, n) == nullptr) return RecordWriteError(p, n, r, "the file is not open");
+  if (r < 1 || r > storage::kMaxRecordNumber) return RecordWriteError(p, n, r, "not a record number");
+  return platform::Status::Ok();
+}
+
+platform::Status LockRecordForWrite(Program& p, int16_t n, int32_t r, int16_t lock_record) {
+  int16_t status = storage::kNetDone;
+  storage::LogRecord(p, status, n, lock_record);
+  if (status == storage::kNetDone) storage::LockRecordSet(p, status, 1);
+  if (status == storage::kNetDone) return platform::Status::Ok();
+  const std::string why = LockFailure(p);
+  int16_t cleared = storage::kNetDone;
+  storage::ClearRecord(p, cleared, n, lock_record);  // out of the log; nothing was granted
+  return RecordWriteError(p, n, r, "the lock on record " + std::to_string(lock_record) + " was not granted (" + why + ")");
+}
+
+platform::Status ReleaseRecordLock(Program& p, int16_t n, int32_t r, int16_t lock_record) {
+  int16_t status = storage::kNetDone;
+  storage::ClearRecord(p, status, n, lock_record);
+  if (status == storage::kNetDone) return platform::Status::Ok();
+  return platform::Status::Error("record " + std::to_string(r) + " of " + RecordFileName(p, n) +
+                                 " was written, but the lock on record " + std::to_string(lock_record) +
+                                 " could not be released (" + LockFailure(p) + ")");
+}
+
+platform::Status WriteRecordBytes(Program& p, int16_t n, int32_t r, const frame::RecordBytes& bytes) {
+  const storage::RandomFile* f = storage::RandomFileAt(p, n);
+  if (f == nullptr) return RecordWriteError(p, n, r, "the file is not open");
+  frame::RecordBytes record(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(bytes.size()), f->record_length));
+  record.resize(static_cast<size_t>(f->record_length), 0);
+  if (!storage::WriteRandomRecord(p, n, r, record)) return RecordWriteError(p, n, r, "the file cannot be written");
+  return platform::Status::Ok();
+}
+
+}  // namespace shop::app
