@@ -1,0 +1,56 @@
+#pragma once
+// A file system that fails on purpose, for tests: it wraps another one and
+// counts every call made through it and its files, so that a test can run a
+// command once to count its writes, then run it again with each one failing
+// in turn. Failures carry the errno and the file name as the host's do
+// ("cannot write C:T.IDX: No space left on device").
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace shop::platform {
+
+enum class FileOp { Open, Read, Write, Sync, Truncate };
+inline constexpr size_t kFileOps = 5;
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& base);
+
+  bool exists(const std::string& dos_name) override { return base_.exists(dos_name); }
+  Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
+  Status remove(const std::string& dos_name) override { return base_.remove(dos_name); }
+  Status rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
+  Status makeDirectory(char drive) override { return base_.makeDirectory(drive); }
+  char currentDrive() const override { return base_.currentDrive(); }
+
+  // Calls of a kind made since the last resetCounts (failed ones included).
+  uint64_t count(FileOp op) const;
+  void resetCounts();
+
+  // The nth call of op from now (1: the next one) fails with err.
+  void failNth(FileOp op, uint64_t nth, int err);
+  // The nth read from now gives at most keep bytes, with no error.
+  void shortReadNth(uint64_t nth, size_t keep);
+  // From the nth write from now on, every write that would make its file
+  // longer fails with ENOSPC, as on a full disk; writes inside a file go on.
+  void fillDiskAtWrite(uint64_t nth);
+  // Drops every fault not yet fired; the counts stay.
+  void clearFaults();
+  // How many calls a fault has failed (or cut short) since the last reset.
+  uint64_t fired() const;
+
+  // Shared with the files opened through it, which may outlive it.
+  struct State;
+
+ private:
+  FileSystem& base_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace shop::platform
