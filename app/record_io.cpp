@@ -1,5 +1,7 @@
 #include "app/record_io.h"
 
+#include <cstring>
+
 #include "storage/keyed_access.h"
 #include "storage/network.h"
 
@@ -61,8 +63,9 @@ platform::Status WriteRecordBytes(Program& p, int16_t n, int32_t r, const frame:
   if (f == nullptr) return RecordWriteError(p, n, r, "the file is not open");
   frame::RecordBytes record(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(bytes.size()), f->record_length));
   record.resize(static_cast<size_t>(f->record_length), 0);
-  if (!storage::WriteRandomRecord(p, n, r, record)) return RecordWriteError(p, n, r, "the file cannot be written");
-  return platform::Status::Ok();
+  const platform::Status written = storage::WriteRandomRecord(p, n, r, record);
+  if (written.ok()) return written;
+  return RecordWriteError(p, n, r, written.err() != 0 ? std::strerror(written.err()) : written.message());
 }
 
 }  // namespace shop::app

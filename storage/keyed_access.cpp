@@ -218,10 +218,11 @@ bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8
   return f->file->read(RecordOffset(*f, r), record.data(), record.size(), &got).ok();
 }
 
-bool WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {
+platform::Status WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {
   RandomFile* f = UsableRecordFile(p, n, r);
-  if (f == nullptr || record.size() != static_cast<size_t>(f->record_length)) return false;
-  return f->file->write(RecordOffset(*f, r), record.data(), record.size()).ok();
+  if (f == nullptr) return platform::Status::Error("not an open file and record number");
+  if (record.size() != static_cast<size_t>(f->record_length)) return platform::Status::Error("not a whole record");
+  return f->file->write(RecordOffset(*f, r), record.data(), record.size());
 }
 
 }  // namespace shop::storage

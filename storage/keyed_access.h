@@ -69,6 +69,6 @@ RandomFile* RandomFileAt(StorageContext& p, int16_t n);
 // record or the file is bad.
 bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8_t>& record);
 // Writes record (record_length bytes) as record r of random file n.
-bool WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record);
+platform::Status WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record);
 
 }  // namespace shop::storage

@@ -1,10 +1,12 @@
 // The record writers and the file server's failures: a lock that is not
 // granted stops the write; a lock that cannot be released is reported.
+#include <cerrno>
 #include <functional>
 
 #include "app/customer_record.h"
 #include "app/param_record.h"
 #include "app/ticket_record.h"
+#include "platform/fault_files.h"
 #include "storage/keyed_access.h"
 #include "tests/records/records_test_support.h"
 
@@ -27,6 +29,8 @@ const Writer kCustomer{"customer", [](Program& p) { return WriteCustomer(p, 5); 
                        "CCUSTOMERDAT0000", "record 5 of C:CUSTOMER.DAT"};
 const Writer kParam{"param", [](Program& p) { return WriteParam(p, kParamFile, 2); }, "PARAMS.DAT",
                     "CPARAMS  DAT0200", "record 2 of C:PARAMS.DAT"};
+
+void PrintTo(const Writer& w, std::ostream* os) { *os << w.label; }
 
 enum class Fault { OnLock, OnRelease };
 
@@ -116,6 +120,50 @@ TEST_F(WritersTest, NoRecordNumberOrNoOpenFileIsRefusedBeforeAnyLock) {
     EXPECT_FALSE(station.lockSet({"probe"}, false, &granted).ok()) << "a lock call was made";
   }
 }
+
+// The record files on a disk that fails: a write the disk refuses is
+// reported with the host's reason, never as done, and its lock is let go.
+class FailingDiskTest : public testing::RecordsTest, public ::testing::WithParamInterface<Writer> {
+ protected:
+  FailingDiskTest() {
+    p.os.files = &disk;
+    OpenTicketFile(p);
+    OpenCustomerFile(p);
+    EXPECT_TRUE(storage::OpenRandomFile(p, kParamFile, "C:PARAMS.DAT", 256));
+  }
+  platform::FaultyFileSystem disk{files};
+};
+
+TEST_P(FailingDiskTest, AWriteTheDiskRefusesIsAnErrorWithItsReason) {
+  struct Failure {
+    const char* label;
+    std::function<void(platform::FaultyFileSystem&)> inject;
+    const char* reason;
+  };
+  const Writer& w = GetParam();
+  const std::vector<Failure> failures = {
+      {"full disk", [](platform::FaultyFileSystem& d) { d.fillDiskAtWrite(1); }, "No space left on device"},
+      {"I/O error", [](platform::FaultyFileSystem& d) { d.failNth(platform::FileOp::Write, 1, EIO); },
+       "Input/output error"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.label);
+    disk.clearFaults();
+    f.inject(disk);
+    const platform::Status s = w.write(p);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("cannot write " + w.record_text), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find(f.reason), std::string::npos) << s.message();
+    EXPECT_TRUE(bytes(w.data_file).empty()) << "a refused write left bytes";
+    EXPECT_EQ(server.holder(w.lock_name), 0) << "the lock outlived the failed write";
+    EXPECT_TRUE(p.net.logged_records.empty());
+  }
+  disk.clearFaults();
+  EXPECT_TRUE(w.write(p).ok()) << "the disk has room again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FailingDiskTest, ::testing::Values(kTicket, kCustomer, kParam),
+                         [](const ::testing::TestParamInfo<Writer>& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace shop::app

@@ -35,7 +35,7 @@ class ShopDataTest : public ::testing::Test {
     const std::string tool = std::string(SHOP_BIN_DIR) + "/shopdata";
     EXPECT_TRUE(fs::exists(tool)) << "build the shopdata target first";
     const std::string command =
-        "SHOP_CLOCK='1996-07-15 10:00' " + tool + " " + args + (stdout_only ? " 2>/dev/null" : " 2>&1");
+        limits + "SHOP_CLOCK='1996-07-15 10:00' " + tool + " " + args + (stdout_only ? " 2>/dev/null" : " 2>&1");
     RunResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -50,6 +50,7 @@ class ShopDataTest : public ::testing::Test {
   int lineCount(const std::string& text) const { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
   fs::path dir;
+  std::string limits;  // shell commands run before the tool
 };
 
 struct CliCase {
@@ -104,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"new", "", 0, 0},
                                            ShopCase{"demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
                                            ShopCase{"demo", "", 50, 192}));
+
+TEST_F(ShopDataTest, AFullDiskIsReportedAndNeverCalledDone) {
+  // A file-size limit stands in for a full disk: writes past it fail (EFBIG).
+  for (const char* blocks : {"4", "40"}) {
+    SCOPED_TRACE(blocks);
+    fs::remove_all(dir);
+    limits = std::string("trap '' XFSZ; ulimit -f ") + blocks + "; ";
+    const RunResult made = run("demo " + shop());
+    EXPECT_EQ(made.exit_code, 1) << made.out;
+    EXPECT_NE(made.out.find("shopdata: cannot write"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("File too large"), std::string::npos) << made.out;
+  }
+  limits.clear();
+  const RunResult check = run("check " + shop());
+  EXPECT_NE(check.exit_code, 0) << "a shop cut short by the disk passed the check:\n" << check.out;
+}
 
 TEST_F(ShopDataTest, DumpGivesAmountsAsDecimals) {
   ASSERT_EQ(run("demo " + shop() + " --tickets 5 --customers 2").exit_code, 0);
