@@ -6,6 +6,7 @@
 #include "frame/param_record.h"
 #include "frame/ticket_record.h"
 #include "storage/keyed_access.h"
+#include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
 
 namespace shop::frame {
@@ -34,6 +35,9 @@ struct FaultCase {
   Writer writer;
   Fault fault;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.writer.label << (c.fault == Fault::OnLock ? " lock" : " release");
+}
 
 // The ticket, customer and parameter files open.
 class WritersTest : public testing::RecordsTest {
@@ -89,10 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, LockedWriteTest,
                                            FaultCase{kParam, Fault::OnLock}, FaultCase{kTicket, Fault::OnRelease},
                                            FaultCase{kCustomer, Fault::OnRelease},
                                            FaultCase{kParam, Fault::OnRelease}),
-                         [](const auto& info) {
-                           return std::string(info.param.writer.label) +
-                                  (info.param.fault == Fault::OnLock ? "_lock" : "_release");
-                         });
+                         test_names::Printed());
 
 struct RefusedCase {
   std::function<platform::Status(Program&)> write;
