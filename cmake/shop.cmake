@@ -15,6 +15,7 @@ endfunction()
 # shop_executables(): every subfolder of the current folder that holds a
 # main.cpp becomes an executable named after the folder (an optional
 # NAME file in the folder gives another name), linked to the whole library.
+# The targets are listed in the global property SHOP_EXECUTABLES.
 function(shop_executables)
   file(GLOB subdirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir ${subdirs})
@@ -30,6 +31,7 @@ function(shop_executables)
       set_target_properties(${target} PROPERTIES OUTPUT_NAME ${exe})
       target_link_libraries(${target} PRIVATE shop_all)
       install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      set_property(GLOBAL APPEND PROPERTY SHOP_EXECUTABLES ${target})
     endif()
   endforeach()
 endfunction()
@@ -50,4 +52,5 @@ function(shop_program name)
   set_target_properties(exe_${name} PROPERTIES OUTPUT_NAME ${name})
   target_link_libraries(exe_${name} PRIVATE shop_${name})
   install(TARGETS exe_${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY SHOP_EXECUTABLES exe_${name})
 endfunction()

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace shop::e2e {
@@ -76,12 +77,7 @@ TEST_P(KeysByTerminal, ArriveAsDosCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysByTerminal,
                          ::testing::Values("xterm-256color", "screen-256color", "tmux-256color", "linux"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         test_names::Printed());
 
 TEST_F(TerminalE2e, CodePageCharactersComeOutAsUnicode) {
   TmuxSession session(Keyview());
@@ -135,6 +131,7 @@ struct EndCase {
   int signal;       // else a signal to send
   const char* status;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 // However keyview ends, the shell gets its terminal back: the screen of
 // keyview is gone (the alternate screen is left) and the echo shows.
@@ -159,8 +156,7 @@ TEST_P(TerminalRestored, AfterTheProgramEnds) {
   EXPECT_EQ(session.lastCapture().find("keyview:"), std::string::npos) << session.lastCapture();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, TerminalRestored, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalRestored, ::testing::ValuesIn(kEnds), test_names::Printed());
 
 TEST_F(TerminalE2e, EscapeTwiceEnds) {
   TmuxSession session(KeyviewThenShell());
@@ -195,6 +191,7 @@ struct HangupCase {
   const char* name;
   bool kill_session;  // else kill -HUP of the program
 };
+void PrintTo(const HangupCase& c, std::ostream* os) { *os << c.name; }
 
 class HangUp : public TerminalE2e, public ::testing::WithParamInterface<HangupCase> {};
 
@@ -210,7 +207,7 @@ TEST_P(HangUp, LeavesNoProcessBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HangUp,
                          ::testing::Values(HangupCase{"KillSession", true}, HangupCase{"KillHup", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_names::Printed());
 
 }  // namespace
 }  // namespace shop::e2e

@@ -3,10 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -29,9 +29,11 @@ std::optional<std::string> Run(const std::string& command) {
   return out;
 }
 
-std::string UniqueSocket() {
-  static std::atomic<int> counter{0};
-  return "shop-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// A new directory of this user's for one server's socket; empty when none
+// can be made.
+std::string MakeSocketDirectory() {
+  char pattern[] = "/tmp/shop-e2e-XXXXXX";
+  return ::mkdtemp(pattern) != nullptr ? pattern : "";
 }
 
 }  // namespace
@@ -68,7 +70,8 @@ bool ProcessGone(pid_t pid) {
 TmuxSession::TmuxSession(const std::string& command) : TmuxSession(command, Options{}) {}
 
 TmuxSession::TmuxSession(const std::string& command, const Options& options)
-    : socket_(UniqueSocket()), target_("e2e") {
+    : socket_dir_(MakeSocketDirectory()), socket_(socket_dir_ + "/tmux"), target_("e2e") {
+  if (socket_dir_.empty()) return;
   std::string program = "exec env TERM=" + ShellQuote(options.term);
   for (const auto& [name, value] : options.env) program += " " + ShellQuote(name + "=" + value);
   program += " " + command;
@@ -79,15 +82,19 @@ TmuxSession::TmuxSession(const std::string& command, const Options& options)
                      std::to_string(options.rows);
   if (!options.working_dir.empty()) args += " -c " + ShellQuote(options.working_dir);
   args += " " + ShellQuote(program);
-  started_ = Run("env -u TMUX tmux -f /dev/null -L " + socket_ + " " + args + " 2>/dev/null").has_value();
+  started_ = Run("env -u TMUX tmux -f /dev/null -S " + ShellQuote(socket_) + " " + args + " 2>/dev/null").has_value();
 }
 
+// The server leaves its socket behind when it ends.
 TmuxSession::~TmuxSession() {
-  if (started_) Run("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+  if (started_) tmux("kill-server");
+  if (socket_dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(socket_dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
-  return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null").value_or("");
+  return Run("tmux -S " + ShellQuote(socket_) + " " + args + " 2>/dev/null").value_or("");
 }
 
 void TmuxSession::sendKeys(const std::vector<std::string>& keys) {

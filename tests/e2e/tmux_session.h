@@ -2,7 +2,8 @@
 // End-to-end harness: a program run in a detached tmux session of a given
 // size on a tmux server of its own, keys sent as a person types them, the
 // screen read back. Waits poll the captured screen until the expected text
-// appears, up to a bound.
+// appears, up to a bound. The server's socket lies in a private directory
+// that goes with the session, however its test ended.
 #include <sys/types.h>
 
 #include <chrono>
@@ -42,11 +43,12 @@ class TmuxSession {
   // Starts the shell command line in a new session; see started().
   explicit TmuxSession(const std::string& command);
   TmuxSession(const std::string& command, const Options& options);
-  ~TmuxSession();  // ends the session and its server
+  ~TmuxSession();  // ends the session and its server, removes the socket
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   bool started() const { return started_; }
+  const std::string& socketPath() const { return socket_; }
 
   // tmux key names, one key each: "Up", "F1", "Enter", "Escape", "BSpace",
   // "Home", "NPage" (PgDn), "q" ...
@@ -76,6 +78,7 @@ class TmuxSession {
 
  private:
   std::string tmux(const std::string& args);
+  std::string socket_dir_;
   std::string socket_;
   std::string target_;
   std::string last_;

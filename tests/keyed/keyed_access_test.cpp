@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "frame/file_params.h"
+#include "tests/case_name.h"
 #include "tests/keyed/keyed_test_support.h"
 
 namespace shop::storage {
@@ -18,6 +19,7 @@ struct CommandCase {
   std::vector<std::string> expected_texts;
   std::string key_number_after;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandTextTest : public KeyedTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecuteIndexCommand(p);
                     },
                     {"C\\C:TPHYSCAL.IDX\\8\\1\\A\\1"}, ""}),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+    test_names::Printed());
 
 TEST_F(KeyedTest, AdvanceLeavesTheRecordNumberTheKitGives) {
   reply(0, 1);
@@ -106,6 +108,7 @@ struct RecordCase {
   bool ends;
   int16_t expected;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << "kit record " << c.kit_record; }
 
 class RecordNumberTest : public KeyedTest, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -127,13 +130,15 @@ TEST_P(RecordNumberTest, AboveTheLimitEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Records, RecordNumberTest,
                          ::testing::Values(RecordCase{32766, false, 32766}, RecordCase{1, false, 1},
                                            RecordCase{0x10005, false, 5}, RecordCase{32767, true, 0},
-                                           RecordCase{0xFFFF, true, 0}, RecordCase{0x18000, true, 0}));
+                                           RecordCase{0xFFFF, true, 0}, RecordCase{0x18000, true, 0}),
+                         test_names::Printed());
 
 struct StatusCase {
   int status;
   bool ends;
   std::string message;  // empty: nothing shown
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << c.status; }
 
 class StatusTest : public KeyedTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -166,13 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{25, false, " * Command:S     25:Index Write Error * "},
                       StatusCase{23, true, " * Command:S     23:Index Out Of Directory Space * "},
                       StatusCase{24, true, " * Command:S     24:Index Diskette Full * "},
-                      StatusCase{144, false, " * Command:S     144:Index Code Bad* "}));
+                      StatusCase{144, false, " * Command:S     144:Index Code Bad* "}),
+    test_names::Printed());
 
 struct KeyCase {
   int16_t first;
   int16_t count;
   std::string expected;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.count << " from " << c.first; }
 
 class GetIndexKeyTest : public KeyedTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -188,7 +195,8 @@ TEST_P(GetIndexKeyTest, ReadsTheEntryWithoutZeroBytes) {
 INSTANTIATE_TEST_SUITE_P(Keys, GetIndexKeyTest,
                          ::testing::Values(KeyCase{1, 8, "ABCDEFG"}, KeyCase{3, 2, "CD"},
                                            KeyCase{1, 12, "ABCDEFG\x05"}, KeyCase{10, 500, "\x05"},
-                                           KeyCase{1, 0, ""}, KeyCase{-4, 6, "A"}));
+                                           KeyCase{1, 0, ""}, KeyCase{-4, 6, "A"}),
+                         test_names::Printed());
 
 TEST_F(KeyedTest, GetIndexKeyIsEmptyAfterACommandWithoutPosition) {
   reply(0, 5, "ABC");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace shop::platform {
 namespace {
 
@@ -12,6 +14,7 @@ struct AnsiCase {
   std::string bytes;  // written at (1, 1); the last character is 'X'
   uint8_t attr;       // the attribute 'X' gets
 };
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
 // The console's display codes: bold, bold + reverse, normal.
 const AnsiCase kAnsi[] = {
@@ -36,8 +39,7 @@ TEST_P(WriteConsoleAnsi, SetsTheAttributeAndShowsNoCodes) {
   EXPECT_EQ(console.cursorCol(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WriteConsoleAnsi, ::testing::ValuesIn(kAnsi),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, WriteConsoleAnsi, ::testing::ValuesIn(kAnsi), test_names::Printed());
 
 TEST(WriteConsole, ControlCharactersMoveTheCursorAndRing) {
   VirtualConsole console;

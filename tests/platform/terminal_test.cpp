@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keymap.h"
+#include "tests/case_name.h"
 
 // The curses library keeps one block for good when newterm fails on an
 // unknown terminal type.
@@ -126,6 +127,7 @@ struct StyleCase {
   ColourCaps caps;
   CellStyle style;
 };
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 
 const StyleCase kStyles[] = {
     {"GreenOnBlack", 0x02, {8, false}, {COLOR_GREEN, COLOR_BLACK, false, false, false}},
@@ -147,8 +149,7 @@ TEST_P(AttributeStyle, MapsToTerminalColours) {
   EXPECT_EQ(StyleOf(GetParam().attr, GetParam().caps), GetParam().style);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeStyle, ::testing::ValuesIn(kStyles),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeStyle, ::testing::ValuesIn(kStyles), test_names::Printed());
 
 TEST(PairOf, EveryCombinationHasItsOwnPairInRange) {
   for (int colours : {8, 16}) {
@@ -265,6 +266,10 @@ struct TypedCase {
   std::string bytes;
   std::vector<int> keys;
 };
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.term << " gives";
+  for (int key : c.keys) *os << " " << key;
+}
 
 // What a terminal (or tmux in front of the program) sends, read under TERM.
 const TypedCase kTyped[] = {
@@ -286,7 +291,7 @@ TEST_P(TypedKeys, ArriveAsDosCodes) {
   EXPECT_FALSE(console_->keyWaiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TypedKeys, ::testing::ValuesIn(kTyped));
+INSTANTIATE_TEST_SUITE_P(Terminals, TypedKeys, ::testing::ValuesIn(kTyped), test_names::Printed());
 
 TEST_F(PtyConsole, AnUnknownTerminalTypeIsNamed) {
   Status status = open("no-such-terminal");

@@ -8,6 +8,7 @@
 #include "app/ticket_record.h"
 #include "platform/fault_files.h"
 #include "storage/keyed_access.h"
+#include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
 
 namespace shop::app {
@@ -38,6 +39,9 @@ struct FaultCase {
   Writer writer;
   Fault fault;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.writer.label << (c.fault == Fault::OnLock ? " lock" : " release");
+}
 
 // The ticket, customer and parameter files open.
 class WritersTest : public testing::RecordsTest {
@@ -93,10 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, LockedWriteTest,
                                            FaultCase{kParam, Fault::OnLock}, FaultCase{kTicket, Fault::OnRelease},
                                            FaultCase{kCustomer, Fault::OnRelease},
                                            FaultCase{kParam, Fault::OnRelease}),
-                         [](const auto& info) {
-                           return std::string(info.param.writer.label) +
-                                  (info.param.fault == Fault::OnLock ? "_lock" : "_release");
-                         });
+                         test_names::Printed());
 
 struct RefusedCase {
   std::function<platform::Status(Program&)> write;

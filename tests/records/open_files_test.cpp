@@ -3,6 +3,7 @@
 #include "app/customer_record.h"
 #include "app/ticket_record.h"
 #include "storage/keyed_access.h"
+#include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
 
 namespace shop::app {
@@ -16,6 +17,7 @@ struct OpenCase {
   std::string data_file;
   int16_t record_length;
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFileTest : public testing::RecordsTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -34,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, OpenFileTest,
     ::testing::Values(OpenCase{"Tickets", OpenTicketFile, 2, "O\\C:TICKETS.IDX\\2", "C:TICKETS.DAT", 256},
                       OpenCase{"Customers", OpenCustomerFile, 1, "O\\C:CUSTOMER.IDX\\1", "C:CUSTOMER.DAT", 248}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+    test_names::Printed());
 
 }  // namespace
 }  // namespace shop::app

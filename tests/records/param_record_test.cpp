@@ -1,6 +1,7 @@
 #include "app/param_record.h"
 
 #include "storage/keyed_access.h"
+#include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
 #include "values/decimal_text.h"
 
@@ -56,6 +57,7 @@ struct DepartmentCase {
   int16_t code;
   std::string name;
 };
+void PrintTo(const DepartmentCase& c, std::ostream* os) { *os << "code " << c.code; }
 
 class DepartmentNameTest : public ParamTest, public ::testing::WithParamInterface<DepartmentCase> {};
 
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, DepartmentNameTest,
                          ::testing::Values(DepartmentCase{0, "Dept1"}, DepartmentCase{9, "Dept10"},
                                            DepartmentCase{10, ""}, DepartmentCase{-1, ""},
                                            DepartmentCase{11, ""}, DepartmentCase{-2, ""},
-                                           DepartmentCase{32767, ""}));
+                                           DepartmentCase{32767, ""}),
+                         test_names::Printed());
 
 }  // namespace
 }  // namespace shop::app

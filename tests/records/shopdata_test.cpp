@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "storage/index_kit.h"
+#include "tests/case_name.h"
 
 namespace shop {
 namespace {
@@ -58,6 +59,7 @@ struct CliCase {
   int exit_code;
   std::string shows;
 };
+void PrintTo(const CliCase& c, std::ostream* os) { *os << (c.args.empty() ? "no arguments" : c.args); }
 
 class ShopDataCliTest : public ShopDataTest, public ::testing::WithParamInterface<CliCase> {};
 
@@ -75,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{"demo /tmp --tickets x", 2, "bad option --tickets x"},
                       CliCase{"new /dev/null/shop", 1, "cannot make directory /dev/null/shop: Not a directory"},
                       CliCase{"demo /dev/null", 1, "cannot make directory /dev/null: Not a directory"},
-                      CliCase{"check /nonexistent/shop", 1, "Kr1.Mas"}));
+                      CliCase{"check /nonexistent/shop", 1, "Kr1.Mas"}),
+    test_names::Printed());
 
 struct ShopCase {
   std::string command;
@@ -83,6 +86,9 @@ struct ShopCase {
   int customers;
   int tickets;  // live tickets
 };
+void PrintTo(const ShopCase& c, std::ostream* os) {
+  *os << c.command << (c.options.empty() ? "" : " ") << c.options;
+}
 
 class SoundShopTest : public ShopDataTest, public ::testing::WithParamInterface<ShopCase> {};
 
@@ -104,7 +110,8 @@ TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) 
 INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"new", "", 0, 0},
                                            ShopCase{"demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
-                                           ShopCase{"demo", "", 50, 192}));
+                                           ShopCase{"demo", "", 50, 192}),
+                         test_names::Printed());
 
 TEST_F(ShopDataTest, AFullDiskIsReportedAndNeverCalledDone) {
   // A file-size limit stands in for a full disk: writes past it fail (EFBIG).

@@ -1,6 +1,7 @@
 #include "app/ticket_record.h"
 
 #include "storage/keyed_access.h"
+#include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
 #include "values/decimal_text.h"
 
@@ -85,6 +86,7 @@ struct CodeCase {
   std::string stored;
   std::string read;
 };
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.stored); }
 
 class CustomerCodeTest : public TicketTest, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -98,12 +100,17 @@ INSTANTIATE_TEST_SUITE_P(Codes, CustomerCodeTest,
                          ::testing::Values(CodeCase{"5551234   ", "5551234"}, CodeCase{"  5551234 ", "5551234"},
                                            CodeCase{"SMITH  JO ", "SMITH  JO "},
                                            CodeCase{"0000000ABC", "0000000ABC"},
-                                           CodeCase{"55 SMITH  ", "55 SMITH"}));
+                                           CodeCase{"55 SMITH  ", "55 SMITH"}),
+                         test_names::NumberedPrinted());
 
 struct PiecesCase {
   std::vector<int> pieces;
   int16_t total;
 };
+void PrintTo(const PiecesCase& c, std::ostream* os) {
+  *os << "pieces";
+  for (int n : c.pieces) *os << " " << n;
+}
 
 class PiecesTest : public TicketTest, public ::testing::WithParamInterface<PiecesCase> {};
 
@@ -119,7 +126,8 @@ TEST_P(PiecesTest, PiecesIsTheSumOfTheItemLines) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, PiecesTest,
                          ::testing::Values(PiecesCase{{}, 0}, PiecesCase{{2, 3, 1}, 6},
-                                           PiecesCase{{1, 1, 1, 1, 1, 1, 1, 1, 1, 100}, 109}));
+                                           PiecesCase{{1, 1, 1, 1, 1, 1, 1, 1, 1, 100}, 109}),
+                         test_names::Printed());
 
 struct JustifyCase {
   std::string location;
@@ -127,6 +135,9 @@ struct JustifyCase {
   std::string stored_location;
   std::string stored_ticket;
 };
+void PrintTo(const JustifyCase& c, std::ostream* os) {
+  *os << "location " << ::testing::PrintToString(c.location) << " ticket " << ::testing::PrintToString(c.ticket);
+}
 
 class WriteJustifyTest : public TicketTest, public ::testing::WithParamInterface<JustifyCase> {};
 
@@ -143,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Justify, WriteJustifyTest,
                          ::testing::Values(JustifyCase{"A12", "42", "A12   ", "    42"},
                                            JustifyCase{"12", " 42 ", "    12", "    42"},
                                            JustifyCase{"  0", "1234567", "0     ", "234567"},
-                                           JustifyCase{"", "", "      ", "      "}));
+                                           JustifyCase{"", "", "      ", "      "}),
+                         test_names::Printed());
 
 TEST_F(TicketTest, ShortRecordReadsTheBytesOnFileAndZeroBeyond) {
   storeRecord(1, {{0, std::string("\x01\x00", 2)}, {2, "5551234   "}, {66, "    12"}});
@@ -190,6 +202,7 @@ struct KeysCase {
   int16_t mode;
   std::string expected;
 };
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << "mode " << c.mode; }
 
 class BuildTicketKeysTest : public TicketTest, public ::testing::WithParamInterface<KeysCase> {};
 
@@ -207,7 +220,8 @@ TEST_P(BuildTicketKeysTest, ComposesTheSelectedKeysAndNormalisesTheTexts) {
 INSTANTIATE_TEST_SUITE_P(Modes, BuildTicketKeysTest,
                          ::testing::Values(KeysCase{0, "1    427\\1SMITH         42\\1SMITH, JOH"},
                                            KeysCase{1, "1    427"}, KeysCase{2, "1SMITH         42"},  // 17 characters
-                                           KeysCase{3, "1SMITH, JOH"}, KeysCase{4, ""}));
+                                           KeysCase{3, "1SMITH, JOH"}, KeysCase{4, ""}),
+                         test_names::Printed());
 
 TEST_F(TicketTest, IndexKeysUseTheDepartmentAsSuffixAndLeaveTheRecord) {
   p.records.TicketRecord.customer_code = "5551234";

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "tests/case_name.h"
 #include "tests/startup/shop_fixture.h"
 
 namespace shop::app {
@@ -16,6 +17,9 @@ struct ExitCase {
   bool replace_fails;
   int exit_code;
 };
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << (c.menu_program_there ? "menu program there" : "no menu program") << (c.replace_fails ? ", start fails" : "");
+}
 
 class LeavingTheProgram : public ShopTest, public ::testing::WithParamInterface<ExitCase> {};
 
@@ -37,7 +41,8 @@ TEST_P(LeavingTheProgram, ChainsToTheMenuProgramWhenItIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, LeavingTheProgram,
                          ::testing::Values(ExitCase{true, false, 0}, ExitCase{false, false, 0},
-                                           ExitCase{true, true, 1}));
+                                           ExitCase{true, true, 1}),
+                         test_names::Printed());
 
 TEST_F(ShopTest, RequireFileReturnsWhenTheFileIsThere) {
   RequireFile(p, "kr1.mas");

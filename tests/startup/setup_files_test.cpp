@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "app/key_tables.h"
 #include "app/startup.h"
 #include "storage/network.h"
+#include "tests/case_name.h"
 #include "tests/startup/shop_fixture.h"
 
 namespace shop::app {
@@ -18,6 +20,7 @@ struct CodesCase {
   const char* record;
   const char* codes;
 };
+void PrintTo(const CodesCase& c, std::ostream* os) { *os << "codes " << c.codes; }
 
 class StationCodes : public ShopTest, public ::testing::WithParamInterface<CodesCase> {};
 
@@ -30,12 +33,16 @@ TEST_P(StationCodes, AreSixCodesOfTwoDigits) {
 INSTANTIATE_TEST_SUITE_P(Records, StationCodes,
                          ::testing::Values(CodesCase{"\"1\",\" 5\",\"21\",0,0,0", "010521000000"},
                                            CodesCase{"1,0,0,0,21,0", "010000002100"},
-                                           CodesCase{"\"\",\"07 \",3,99,\"\",8", "000703990008"}));
+                                           CodesCase{"\"\",\"07 \",3,99,\"\",8", "000703990008"}),
+                         test_names::Printed());
 
 struct ZipCase {
   const char* zip;
   const char* city_line;
 };
+void PrintTo(const ZipCase& c, std::ostream* os) {
+  *os << "zip \"" << c.zip << "\"" << (c.zip[0] == ' ' ? " with blanks" : "");
+}
 
 class ShopCityLine : public ShopTest, public ::testing::WithParamInterface<ZipCase> {};
 
@@ -50,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Zips, ShopCityLine,
                          ::testing::Values(ZipCase{"19901", "Dover  DE    19901"},
                                            ZipCase{"199014321", "Dover  DE    19901-4321"},
                                            ZipCase{" 19901 ", "Dover  DE    19901"},
-                                           ZipCase{"", "Dover  DE    "}));
+                                           ZipCase{"", "Dover  DE    "}),
+                         test_names::Printed());
 
 // Files that open as missing or failing.
 class FailingOpenFiles : public platform::MemoryFileSystem {
@@ -68,6 +76,9 @@ struct BadFileCase {
   const char* content;  // nullptr: the file cannot be opened
   const char* message;
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+  *os << c.message << " (" << (c.content ? std::to_string(std::strlen(c.content)) + " bytes" : "open fails") << ")";
+}
 
 class BadSetUpFile : public ShopTest, public ::testing::WithParamInterface<BadFileCase> {};
 
@@ -113,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"Kr2.Mas", kBadCount.c_str(), "Kr2.Mas: station count \"many\" is not a number"},
         BadFileCase{"Kr2.Mas", nullptr, "cannot open Kr2.Mas"},
         BadFileCase{"KrB1.Mas", "\"Owner\",\"Shop\"\r\n", "KrB1.MAS has fewer fields than expected"},
-        BadFileCase{"KrB1.MAS", nullptr, "cannot open KrB1.MAS"}));
+        BadFileCase{"KrB1.MAS", nullptr, "cannot open KrB1.MAS"}),
+    test_names::Printed());
 
 // The operator list of logical file 11 with the given entries.
 class OperatorList : public ShopTest {
@@ -139,6 +151,7 @@ struct OperatorFault {
   const char* content;  // nullptr: no operator list
   const char* message;
 };
+void PrintTo(const OperatorFault& c, std::ostream* os) { *os << c.message; }
 
 class BadOperatorList : public OperatorList, public ::testing::WithParamInterface<OperatorFault> {};
 
@@ -153,12 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OperatorFault{nullptr, "File C:OPERATOR.DAT Not Found"},
                       OperatorFault{"\"Ann\",1\r\n\"Bo\",2\r\n", "C:OPERATOR.DAT has fewer fields than expected"},
                       OperatorFault{"\"Ann\",1\r\n\"Bo\",\"two\"\r\n",
-                                    "C:OPERATOR.DAT entry 2: operator number \"two\" is not a number"}));
+                                    "C:OPERATOR.DAT entry 2: operator number \"two\" is not a number"}),
+    test_names::Printed());
 
 struct NumberCase {
   const char* text;
   std::optional<int16_t> value;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << "\"" << c.text << "\" is ";
+  if (c.value) *os << *c.value;
+  else *os << "refused";
+}
 
 class WholeNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -171,9 +190,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, WholeNumber,
                                            NumberCase{"-5", -5}, NumberCase{"+7", 7}, NumberCase{"32767", 32767},
                                            NumberCase{"-32768", -32768}, NumberCase{"32768", std::nullopt},
                                            NumberCase{"99999999999", std::nullopt}, NumberCase{"12A", std::nullopt},
-                                           NumberCase{"1.5", std::nullopt}, NumberCase{"-", std::nullopt}));
+                                           NumberCase{"1.5", std::nullopt}, NumberCase{"-", std::nullopt}),
+                         test_names::Printed());
 
-}  // namespace
+
 TEST_F(ShopTest, LoadingKeyTablesReleasesTheFileOnTheNetwork) {
   int16_t status = 0;
   storage::LogFile(p, status, "KR3.MAS");
@@ -183,4 +203,5 @@ TEST_F(ShopTest, LoadingKeyTablesReleasesTheFileOnTheNetwork) {
   EXPECT_EQ(p.ui.KeyTables.count, 10);
 }
 
+}  // namespace
 }  // namespace shop::app

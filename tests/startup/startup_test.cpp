@@ -5,6 +5,7 @@
 #include "app/setup_files.h"
 #include "platform/clock.h"
 #include "storage/network.h"
+#include "tests/case_name.h"
 #include "tests/startup/shop_fixture.h"
 #include "ui/printer.h"
 #include "ui/video.h"
@@ -101,6 +102,7 @@ struct IdentityCase {
   const char* field13;
   const char* field15;
 };
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.options->program_file; }
 
 class ShopIdentityFields : public ShopTest, public ::testing::WithParamInterface<IdentityCase> {};
 
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShopIdentityFields,
                          ::testing::Values(IdentityCase{&kPhyscntStartUp, "Tax 13", "Tax 15"},
                                            IdentityCase{&kAgingrptStartUp, "", ""},
                                            IdentityCase{&kLocrptStartUp, "", ""},
-                                           IdentityCase{&kInactrptStartUp, "", ""}));
+                                           IdentityCase{&kInactrptStartUp, "", ""}),
+                         test_names::Printed());
 
 TEST_F(StartUpTest, EightFieldsAreEnoughForAllButThePhysicalInventory) {
   files.put("KrB1.Mas", "\"Owner\",\"Best Cleaners\",\"\",\"\",\"Springfield\",\"IL\",\"62701\",\"555-0100\"\r\n");
@@ -137,7 +140,8 @@ TEST_P(MissingSetUpFile, EndsWithFileNotFound) {
   EXPECT_TRUE(p.shop.MenuProgram.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MissingSetUpFile, ::testing::Values("Kr1.Mas", "Kr2.Mas", "KrB1.MAS", "KR3.MAS"));
+INSTANTIATE_TEST_SUITE_P(Files, MissingSetUpFile, ::testing::Values("Kr1.Mas", "Kr2.Mas", "KrB1.MAS", "KR3.MAS"),
+                         test_names::Printed());
 
 struct StationCase {
   int connection;
@@ -145,6 +149,9 @@ struct StationCase {
   const char* station;
   const char* codes;  // tell which station record was read
 };
+void PrintTo(const StationCase& c, std::ostream* os) {
+  *os << "connection " << c.connection << (c.single_station_marker ? " single station" : "");
+}
 
 class StationNumber : public ShopTest, public ::testing::WithParamInterface<StationCase> {};
 
@@ -167,13 +174,17 @@ INSTANTIATE_TEST_SUITE_P(Connections, StationNumber,
                                            StationCase{20, false, "20", "200000000000"},
                                            StationCase{21, false, " 1", "010000000000"},
                                            StationCase{26, false, " 1", "010000000000"},
-                                           StationCase{5, true, " 1", "010000000000"}));
+                                           StationCase{5, true, " 1", "010000000000"}),
+                         test_names::Printed());
 
 struct StationErrorCase {
   const char* count;
   int connection;
   const char* message;
 };
+void PrintTo(const StationErrorCase& c, std::ostream* os) {
+  *os << "connection " << c.connection << " of " << c.count;
+}
 
 class StationAboveCount : public ShopTest, public ::testing::WithParamInterface<StationErrorCase> {};
 
@@ -189,13 +200,15 @@ TEST_P(StationAboveCount, EndsWithTheStationErrorAtTheCursor) {
 INSTANTIATE_TEST_SUITE_P(Counts, StationAboveCount,
                          ::testing::Values(StationErrorCase{"2", 3, "ERROR STATION # 3 > 2"},
                                            StationErrorCase{"12", 16, "ERROR STATION #16 > 12"},
-                                           StationErrorCase{"0", 1, "ERROR STATION # 1 > 0"}));
+                                           StationErrorCase{"0", 1, "ERROR STATION # 1 > 0"}),
+                         test_names::Printed());
 
 struct DateCase {
   const char* dos_date;
   bool valid;
   const char* system_date;
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.dos_date; }
 
 class SystemDateCheck : public ShopTest, public ::testing::WithParamInterface<DateCase> {};
 
@@ -223,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Dates, SystemDateCheck,
                                            DateCase{"01-01-1986", true, "01/01/86"},
                                            DateCase{"12-31-1999", true, "12/31/99"},
                                            DateCase{"01-01-2000", true, "01/01/00"},
-                                           DateCase{"06-15-2085", true, "06/15/85"}));
+                                           DateCase{"06-15-2085", true, "06/15/85"}),
+                         test_names::Printed());
 
 TEST_F(StartUpTest, TodaysDateIsValid) {
   platform::MapEnvironment no_settings;

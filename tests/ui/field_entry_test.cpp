@@ -1,5 +1,6 @@
 #include "ui/field_entry.h"
 
+#include "tests/case_name.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/video.h"
 
@@ -23,6 +24,9 @@ struct EntryCase {
   const char* shown;   // the field's cells afterwards, from its column
   size_t keys_left;    // keys not read: the field ended by itself
 };
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << "type " << c.type << " " << c.len << "." << c.dec << " keys " << ::testing::PrintToString(std::string(c.keys));
+}
 
 class FieldTypes : public FieldEntryTest, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -60,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"R", 3, 0, "-5.\r", "-5", "  -5", 0},              // no point without decimals
         EntryCase{"PF", 3, 1, "-12.34\r", "12.3", " 12.3", 0},
         EntryCase{"PR", 3, 1, "123.45", "123.4", "123.4", 1},
-        EntryCase{"PF", 2, 2, ".5\r", ".5", " 0.50", 0}));
+        EntryCase{"PF", 2, 2, ".5\r", ".5", " 0.50", 0}),
+    test_names::Printed());
 
 TEST_F(FieldEntryTest, TemplatesShowTheFieldsShape) {
   const struct {
