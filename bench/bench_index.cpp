@@ -170,7 +170,7 @@ class SqliteSide {
 // --- the floor of a mode-2 command -------------------------------------------
 
 struct Floor {
-  Floor(KitSide& side, int height) : locks(side.locks), height(height) {
+  Floor(KitSide& side, int levels) : locks(side.locks), height(levels) {
     if (!side.files.open("C:TICKETS.MAP", shop::platform::OpenMode::Read, &map).ok() ||
         !side.files.open("C:TICKETS.IDX", shop::platform::OpenMode::Read, &nodes).ok())
       Fail("cannot open the index files");
@@ -180,9 +180,10 @@ struct Floor {
     if (!locks.lockSet({"C:TICKETS IDX"}, true, &granted).ok() || !granted) Fail("floor lock");
     uint8_t header[128], node[1024];
     size_t got = 0;
-    map->read(0, header, sizeof header, &got);
+    if (!map->read(0, header, sizeof header, &got).ok()) Fail("floor header read");
     for (int level = 0; level < height; ++level)
-      nodes->read(((node_seed + level * 7919) % 512) * sizeof node, node, sizeof node, &got);
+      if (!nodes->read(((node_seed + level * 7919) % 512) * sizeof node, node, sizeof node, &got).ok())
+        Fail("floor node read");
     if (!locks.unlock("C:TICKETS IDX").ok()) Fail("floor unlock");
   }
   shop::platform::LockService& locks;

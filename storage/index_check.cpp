@@ -154,7 +154,7 @@ class Checker {
     }
     if (e[0] == h_.key_count + 1) {
       bool zero = true;
-      for (size_t i = 1; i < key; ++i) zero = zero && e[i] == 0;
+      for (size_t b = 1; b < key; ++b) zero = zero && e[b] == 0;
       if (!zero) report(where() + " has key number " + Num(e[0]) + " but is not the end marker");
       seen_end_ = true;
       return;

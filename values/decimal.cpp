@@ -7,7 +7,7 @@ namespace {
 
 // Wide enough for a product of two coefficients (< 10^28) and for a
 // coefficient scaled by 10^20 (< 10^34).
-using Wide = unsigned __int128;
+__extension__ typedef unsigned __int128 Wide;
 
 // Exponent differences beyond this leave the larger addend unchanged after
 // rounding to 14 digits, so they are never worked out.

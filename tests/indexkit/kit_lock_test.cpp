@@ -82,7 +82,7 @@ TEST_F(LockTest, AFailedCommandStillClearsTheName) {
 TEST_F(LockTest, InSharedModesEachCommandSeesTheOtherStationsChanges) {
   IndexKit other(fs, nullptr);
   ASSERT_EQ(other.command("O\\TPHYSCAL.IDX\\1").status, 0);
-  for (IndexKit* kit : {&station, &other}) ASSERT_EQ(kit->command("Y\\2").status, 0);
+  for (IndexKit* k : {&station, &other}) ASSERT_EQ(k->command("Y\\2").status, 0);
   for (int i = 0; i < 40; ++i) {
     IndexKit& writer = i % 2 ? station : other;
     ASSERT_EQ(writer.command("I\\1\\K" + std::to_string(100 + i)).record, i + 1u);
