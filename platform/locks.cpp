@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -85,6 +86,24 @@ Status FileLockService::openLockFile() {
   if (fd < 0) return Status::FromErrno("cannot open the lock file", path_, errno);
   fd_ = fd;
   return Status::Ok();
+}
+
+// Whether the lock file's path still names the file this station locks on.
+bool FileLockService::lockFileCurrent() const {
+  struct stat held, named;
+  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Opens the file now at the lock file's path, made again when it is gone.
+// The locks held from earlier requests cannot move with the station.
+Status FileLockService::moveLockFile(int moves) {
+  if (!held_.empty())
+    return Status::Error("the lock file " + path_ + " was removed or replaced while this station held locks on it");
+  if (moves >= kMaxMoves) return Status::Error("the lock file " + path_ + " keeps being removed or replaced");
+  ::close(fd_);
+  fd_ = -1;
+  return openLockFile();
 }
 
 // One lock request on an offset's byte, made again when a signal ends it
@@ -171,6 +190,13 @@ Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait
   if (!pending_.empty()) {
     Status s = fd_ >= 0 ? Status::Ok() : openLockFile();
     if (s.ok()) s = takeOffsets(pending_, wait, granted);
+    // Locks on a lock file that was removed or replaced keep no other
+    // station out: they are let go, and taken again on the file now there.
+    for (int moves = 0; s.ok() && *granted && !lockFileCurrent(); ++moves) {
+      s = releaseFirst(pending_, pending_.size());
+      if (s.ok()) s = moveLockFile(moves);
+      if (s.ok()) s = takeOffsets(pending_, wait, granted);
+    }
     if (!s.ok()) *granted = false;
     if (!*granted) return s;
   }

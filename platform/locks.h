@@ -61,6 +61,14 @@ uint64_t LockOffset(const std::string& name);
 // one machine and between machines sharing the directory, a dead process
 // loses them at once, and a waiting lock sleeps in the kernel.
 //
+// Every lock taken is checked against the lock file's path: when the file
+// was removed or replaced meanwhile, the station moves to the file now there
+// (made again when it is gone) and takes the lock on it, so that it meets
+// the stations that started after the change. A station holding locks from
+// earlier requests cannot move; its request is an error. Stations that lock
+// the old file while it goes are not kept apart from new ones, so the file
+// must not be removed while stations run.
+//
 // The descriptor belongs to the process that opened it: a child made with
 // fork shares the parent's locks, so a child that is a station of its own
 // opens its own service.
@@ -85,6 +93,9 @@ class FileLockService : public LockService {
   bool offsetHeld(uint64_t offset) const;
   uint64_t offsetOf(const std::string& name);
   Status openLockFile();
+  bool lockFileCurrent() const;
+  Status moveLockFile(int moves);
+  static constexpr int kMaxMoves = 16;
   int requestByte(short type, uint64_t offset, bool wait);
   Status unlockOffset(uint64_t offset);
   Status releaseFirst(const std::vector<uint64_t>& offsets, size_t count);

@@ -87,8 +87,10 @@ class Checker {
       return false;
     }
     uint64_t size = 0;
-    if (nodes_->size(&size).ok() && size < uint64_t{h_.node_count} * format::kNodeSize)
-      report("the node file holds " + Num(size) + " bytes, less than its " + Num(h_.node_count) + " nodes");
+    const uint64_t want = uint64_t{h_.node_count} * format::kNodeSize;
+    if (nodes_->size(&size).ok() && size != want)
+      report("the node file holds " + Num(size) + " bytes, " + (size < want ? "less" : "more") + " than its " +
+             Num(h_.node_count) + " nodes");
     return true;
   }
 
@@ -159,10 +161,28 @@ class Checker {
       seen_end_ = true;
       return;
     }
+    checkPadding(e, where);
     uint32_t r = format::EntryRecord(e, h_.key_field);
     auto& counts = records_[r];
     counts.resize(h_.key_count);
     ++counts[e[0] - 1];
+  }
+
+  // An alphanumeric key is its text, then zeros to the end of its field: a
+  // byte after the first zero would keep the entry from its key's searches.
+  template <typename Where>
+  void checkPadding(const uint8_t* e, const Where& where) {
+    if (h_.key_type != format::kAlphanumeric) return;
+    const uint8_t* text = e + 1;
+    const size_t length = h_.key_field - 1u;
+    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(text, 0, length));
+    if (!zero) return;
+    for (const uint8_t* b = zero; b < text + length; ++b) {
+      if (*b != 0) {
+        report(where() + " has byte " + Num(*b) + " at key position " + Num(b - text + 1u) + ", in the zero padding");
+        return;
+      }
+    }
   }
 
   void checkEndMarker() {

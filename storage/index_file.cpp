@@ -87,11 +87,11 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
       !fs.open(names.mapFile(), platform::OpenMode::Truncate, &index->map_file_).ok())
     return kCannotCreate;
   index->header_ = header;
-  if (int s = index->writeHeader()) return s;
+  if (int s = index->writeHeaderBytes(header)) return s;
   Buffer& first = index->buffer(1);
   format::InitialNode(header, first.bytes.data());
   first.epoch = index->epoch_;
-  if (int s = index->writeNode(index->view(first.bytes.data()))) return s;
+  if (int s = index->writeThrough(1, first.bytes.data())) return s;
   *out = std::move(index);
   return kDone;
 }
@@ -125,16 +125,45 @@ int IndexFile::reload() {
   format::Header h = format::DecodeHeader(bytes.data());
   if (!format::HeaderSound(h)) return kReadError;
   header_ = h;
+  disk_ = h;
   releaseBuffers();
   ++epoch_;
   changed();
   return kDone;
 }
 
-int IndexFile::writeHeader() {
-  format::HeaderBytes bytes = format::EncodeHeader(header_);
+int IndexFile::writeHeaderBytes(const format::Header& h) {
+  format::HeaderBytes bytes = format::EncodeHeader(h);
   platform::Status s = map_file_->write(0, bytes.data(), bytes.size());
-  return s.ok() ? kDone : WriteStatus(s);
+  if (!s.ok()) return WriteStatus(s);
+  disk_ = h;
+  return kDone;
+}
+
+int IndexFile::writeHeader() {
+  const int s = writeHeaderBytes(header_);
+  if (s) abandon(s);
+  return s;
+}
+
+int IndexFile::writeChangedHeader() {
+  const int s = writeHeaderIfChanged(header_);
+  if (s) abandon(s);
+  return s;
+}
+
+// After a failed write nothing in memory can be trusted to be on disk: the
+// header goes back to the one last written, the buffers are read again, and
+// the index refuses changes.
+void IndexFile::abandon(int status) {
+  failed_ = status;
+  header_ = disk_;
+  for (uint16_t n : dirty_) buffer(n).dirty = false;
+  dirty_.clear();
+  hold_writes_ = false;
+  position.valid = false;
+  ++epoch_;
+  changed();
 }
 
 int IndexFile::nextRecord(uint32_t* record, bool* from_stack) {
@@ -151,15 +180,25 @@ int IndexFile::nextRecord(uint32_t* record, bool* from_stack) {
   return *record == 0 || *record > header_.highest ? kReadError : kDone;
 }
 
-int IndexFile::takeRecord(uint32_t record, bool from_stack) {
-  if (!from_stack) {
+void IndexFile::takeRecord(uint32_t record, bool from_stack) {
+  if (from_stack)
+    --header_.free_count;
+  else
     header_.highest = record;
-    return kDone;
-  }
-  platform::Status s = map_file_->truncate(header_.mapSize() - format::kStackEntrySize);
-  if (!s.ok()) return WriteStatus(s);
-  --header_.free_count;
-  return kDone;
+}
+
+void IndexFile::returnRecord(uint32_t record, bool from_stack) {
+  if (from_stack)
+    ++header_.free_count;
+  else
+    header_.highest = record - 1;
+}
+
+int IndexFile::trimStack() {
+  platform::Status s = map_file_->truncate(header_.mapSize());
+  if (s.ok()) return kDone;
+  abandon(WriteStatus(s));
+  return failed_;
 }
 
 // Files shorter than their header says are damaged: an append at the offset
@@ -169,22 +208,25 @@ bool IndexFile::holdsAtLeast(platform::File& file, uint64_t size) {
   return file.size(&actual).ok() && actual >= size;
 }
 
-int IndexFile::freeRecord(uint32_t record) {
+int IndexFile::pushStack(uint32_t record) {
   if (!holdsAtLeast(*map_file_, header_.mapSize())) return kReadError;
   uint8_t b[format::kStackEntrySize];
   format::Put32BE(b, record);
   platform::Status s = map_file_->write(header_.mapSize(), b, sizeof b);
-  if (!s.ok()) return WriteStatus(s);
-  ++header_.free_count;
-  return kDone;
+  if (s.ok()) return kDone;
+  abandon(WriteStatus(s));
+  return failed_;
 }
 
 int IndexFile::writeHeldNodes() {
   std::sort(dirty_.begin(), dirty_.end());
   for (uint16_t n : dirty_) {
     Buffer& b = buffer(n);
+    if (int s = writeThrough(n, b.bytes.data())) {
+      abandon(s);
+      return s;
+    }
     b.dirty = false;
-    if (int s = writeNode(n, b.bytes.data())) return s;
   }
   dirty_.clear();
   return kDone;
@@ -257,6 +299,14 @@ int IndexFile::loadChild(const Cursor& above, NodeView parent, int i, NodeView* 
   return load(*child, out);
 }
 
+int IndexFile::writeThrough(uint16_t n, const uint8_t* bytes) {
+  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
+  platform::Status s = node_file_->write(offset, bytes, format::kNodeSize);
+  return s.ok() ? kDone : WriteStatus(s);
+}
+
+// Plans the node's write as it is now; a new node is written from its
+// buffer as it is at the end.
 int IndexFile::writeNode(uint16_t n, const uint8_t* bytes) {
   if (hold_writes_) {
     Buffer& b = buffer(n);
@@ -264,9 +314,85 @@ int IndexFile::writeNode(uint16_t n, const uint8_t* bytes) {
     b.dirty = true;
     return kDone;
   }
-  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
-  platform::Status s = node_file_->write(offset, bytes, format::kNodeSize);
-  return s.ok() ? kDone : WriteStatus(s);
+  auto is_new = [n](const std::vector<uint16_t>& nodes) { return std::find(nodes.begin(), nodes.end(), n) != nodes.end(); };
+  if (is_new(plan_.appended) || is_new(plan_.taken)) return kDone;
+  plan_.overwrites.push_back(n);
+  plan_.images.emplace_back();
+  std::memcpy(plan_.images.back().data(), bytes, format::kNodeSize);
+  return kDone;
+}
+
+void IndexFile::beginChange() {
+  plan_.appended.clear();
+  plan_.taken.clear();
+  plan_.overwrites.clear();
+  plan_.images.clear();
+  plan_.freed.clear();
+  plan_.freed_links.clear();
+  plan_.before = header_;
+}
+
+// A change that failed before writing anything is undone in memory; one that
+// is complete is written, or held back in a bulk load.
+int IndexFile::endChange(int status) {
+  if (status && hold_writes_) {
+    abandon(status);  // held nodes may carry part of it
+  } else if (status) {
+    header_ = plan_.before;
+    ++epoch_;
+  } else if (!hold_writes_) {
+    status = writePlan();
+    if (status) abandon(status);
+  }
+  return status;
+}
+
+int IndexFile::writeHeaderIfChanged(const format::Header& h) {
+  return format::EncodeHeader(h) == format::EncodeHeader(disk_) ? kDone : writeHeaderBytes(h);
+}
+
+int IndexFile::writePlan() {
+  auto is_new = [&](uint16_t n) {
+    return std::find(plan_.appended.begin(), plan_.appended.end(), n) != plan_.appended.end() ||
+           std::find(plan_.taken.begin(), plan_.taken.end(), n) != plan_.taken.end();
+  };
+  for (uint16_t n : plan_.appended) {
+    if (int s = writeThrough(n, buffer(n).bytes.data())) {
+      // Nothing counts the nodes appended so far: the file goes back to its length.
+      (void)node_file_->truncate(uint64_t{disk_.node_count} * format::kNodeSize);
+      return s;
+    }
+  }
+  // Before the nodes that exist: the header with a new root, but not yet
+  // one that a merge dropped, nor a free chain of nodes still in the tree.
+  format::Header first = header_;
+  if (!is_new(header_.root)) {
+    first.root = disk_.root;
+    first.height = disk_.height;
+  }
+  if (!plan_.freed.empty()) first.free_node = disk_.free_node;
+  if (!plan_.taken.empty()) {
+    format::Header past_taken = first;
+    past_taken.root = disk_.root;
+    past_taken.height = disk_.height;
+    if (int s = writeHeaderIfChanged(past_taken)) return s;
+    for (uint16_t n : plan_.taken)
+      if (int s = writeThrough(n, buffer(n).bytes.data())) return s;
+  }
+  if (int s = writeHeaderIfChanged(first)) return s;
+  for (size_t i = 0; i < plan_.overwrites.size(); ++i)
+    if (int s = writeThrough(plan_.overwrites[i], plan_.images[i].data())) return s;
+  if (!plan_.freed.empty()) {
+    format::Header root_moved = header_;
+    root_moved.free_node = disk_.free_node;
+    if (int s = writeHeaderIfChanged(root_moved)) return s;
+    for (size_t i = 0; i < plan_.freed.size(); ++i) {
+      Buffer& b = buffer(plan_.freed[i]);
+      format::Put16(b.bytes.data(), plan_.freed_links[i]);
+      if (int s = writeThrough(plan_.freed[i], b.bytes.data())) return s;
+    }
+  }
+  return writeHeaderIfChanged(header_);
 }
 
 int IndexFile::allocateNode(const Cursor& path, NodeView* out) {
@@ -280,14 +406,16 @@ int IndexFile::allocateNode(const Cursor& path, NodeView* out) {
     uint16_t after = format::Get16(b.bytes.data());
     if (after > header_.node_count) return kReadError;
     header_.free_node = after;
+    plan_.taken.push_back(n);
   } else {
     if (header_.node_count >= format::kMaxNodes) return kTreeFull;
-    bool last_pending = header_.node_count < buffers_.size() && buffers_[header_.node_count] &&
-                        buffers_[header_.node_count]->dirty;
+    bool last_pending = !plan_.appended.empty() || (header_.node_count < buffers_.size() &&
+                                                    buffers_[header_.node_count] && buffers_[header_.node_count]->dirty);
     if (!last_pending && !holdsAtLeast(*node_file_, uint64_t{header_.node_count} * format::kNodeSize))
       return kReadError;
     n = ++header_.node_count;
     buffer(n).bytes.fill(0);
+    plan_.appended.push_back(n);
   }
   Buffer& b = buffer(n);
   b.epoch = epoch_;
@@ -299,7 +427,12 @@ int IndexFile::allocateNode(const Cursor& path, NodeView* out) {
 int IndexFile::releaseNode(NodeView v) {
   uint16_t n = v.self();
   format::Put16(v.bytes(), header_.free_node);
-  if (int s = writeNode(n, v.bytes())) return s;
+  if (hold_writes_) {
+    if (int s = writeNode(n, v.bytes())) return s;
+  } else {
+    plan_.freed.push_back(n);
+    plan_.freed_links.push_back(header_.free_node);
+  }
   header_.free_node = n;
   buffer(n).epoch = 0;
   return kDone;
@@ -435,7 +568,8 @@ int IndexFile::insert(const uint8_t* entry, bool* added) {
   if (!roomFor(path)) return kTreeFull;
   changed();
   *added = true;
-  return splitUp(path, entry);
+  beginChange();
+  return endChange(splitUp(path, entry));
 }
 
 // Puts the entry into the leaf of the path; a node that overflows keeps its
@@ -446,6 +580,19 @@ int IndexFile::splitUp(Cursor& path, const uint8_t* entry) {
   EntryBytes pending{};
   std::memcpy(pending.data(), entry, EntryCompareLength(header_));
   std::vector<uint8_t> scratch((header_.capacity() + 1u) * e);
+  // The nodes split, from the leaf up; written from the top down after the
+  // node that takes the last middle entry, so each keeps its upper half until
+  // the node above reaches the new node that holds it.
+  std::array<uint16_t, format::kMaxHeight> split{};
+  int splits = 0;
+  auto write_split = [&]() -> int {
+    while (splits > 0) {
+      NodeView x(nullptr, 0);
+      if (int s = load(split[--splits], &x)) return s;
+      if (int s = writeNode(x)) return s;
+    }
+    return kDone;
+  };
   for (int l = path.depth - 1; l >= 0; --l) {
     NodeView x(nullptr, 0);
     if (int s = load(path.node[l], &x)) return s;
@@ -455,7 +602,8 @@ int IndexFile::splitUp(Cursor& path, const uint8_t* entry) {
       std::memmove(x.entry(pos + 1), x.entry(pos), (c - pos) * e);
       std::memcpy(x.entry(pos), pending.data(), e);
       x.setCount(c + 1);
-      return writeNode(x);
+      if (int s = writeNode(x)) return s;
+      return write_split();
     }
     std::memcpy(scratch.data(), x.entry(0), pos * e);
     std::memcpy(scratch.data() + pos * e, pending.data(), e);
@@ -470,7 +618,7 @@ int IndexFile::splitUp(Cursor& path, const uint8_t* entry) {
     std::memcpy(y.entry(0), middle + e, h * e);
     std::memcpy(pending.data(), middle, e);
     format::Put16(pending.data() + e - 2, y.self());
-    if (int s = writeNode(x)) return s;
+    split[splits++] = x.self();
     if (int s = writeNode(y)) return s;
   }
   NodeView root(nullptr, 0);
@@ -480,16 +628,22 @@ int IndexFile::splitUp(Cursor& path, const uint8_t* entry) {
   std::memcpy(root.entry(0), pending.data(), e);
   header_.root = root.self();
   ++header_.height;
-  return writeNode(root);
+  if (int s = writeNode(root)) return s;
+  return write_split();
 }
 
 int IndexFile::remove(const uint8_t* entry) {
-  const size_t e = header_.entrySize();
   Cursor path;
   bool equal = false;
   if (int s = descend(entry, EntryCompareLength(header_), false, &path, &equal)) return s;
   if (!equal) return kEntryMissing;
   changed();
+  beginChange();
+  return endChange(removeFound(path));
+}
+
+int IndexFile::removeFound(Cursor& path) {
+  const size_t e = header_.entrySize();
   int l = path.depth - 1;
   NodeView x(nullptr, 0);
   if (int s = load(path.node[l], &x)) return s;
@@ -570,9 +724,10 @@ int IndexFile::refill(Cursor& path, int level, NodeView x, NodeView parent, bool
     }
     x.setCount(c + 1);
     *done = true;
+    // The node that gains first, the one that gives last.
     if (int st = writeNode(x)) return st;
-    if (int st = writeNode(s)) return st;
-    return writeNode(parent);
+    if (int st = writeNode(parent)) return st;
+    return writeNode(s);
   }
   NodeView a = left ? s : x;
   NodeView b = left ? x : s;

@@ -5,11 +5,27 @@
 // Node buffers: every node read is kept, tagged with the buffer epoch. A
 // reload empties them: their memory goes back to a spare list, so that the
 // few nodes a shared-mode command reads land in the same warm buffers each
-// time. Changed nodes are written through at once, unless writes are held
-// for a bulk load. Every node read from the file is checked
+// time. Every node read from the file is checked
 // (entry count, own number) and every child followed is checked against the
 // node count, the tree height and the path above it, so a damaged file gives
 // status 27 instead of a wild read or an endless walk.
+//
+// Write order. The format has no journal, so each change to the tree (one
+// entry added or removed) is planned in memory first and then written in an
+// order that a kill or a failed write at any point leaves every entry of a
+// finished command reachable, at worst twice, or a node that nothing reaches:
+//   1. nodes appended to the node file (nothing reaches them yet);
+//   2. the header's node count and free chain past the nodes taken from it,
+//      then those nodes, then the header naming a new root;
+//   3. the nodes that exist, in the order the change made them: a node that
+//      gains entries or a child before the one that loses them;
+//   4. a dropped root: the header naming its child;
+//   5. nodes given to the free chain, then the header that chains them.
+// The header goes with the first write of a change that is not growth, so an
+// insert's new record number is on disk before its entries; a delete grows
+// the free stack first and counts the freed number in the header last. A change that cannot finish is undone in memory; a
+// failed write leaves the index refusing changes until it is opened again.
+// Changed nodes are held back instead during a bulk load.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -52,7 +68,13 @@ class IndexFile {
   int reopen(platform::FileSystem& fs);
   // Rereads the header and empties the node buffers.
   int reload();
+  // Writes the header as it is in memory; writeChangedHeader only when it
+  // differs from the one on disk.
   int writeHeader();
+  int writeChangedHeader();
+  // The status of the write that failed (24 or 25), 0 while none has: the
+  // index then refuses changes.
+  int failed() const { return failed_; }
 
   // While held, changed nodes stay in their buffers (a bulk load in an
   // unshared mode); flush writes them, in node order.
@@ -63,10 +85,19 @@ class IndexFile {
   }
 
   // Record numbers: the one the next insert takes (the newest free one, else
-  // highest + 1), then taking it for good, and freeing one.
+  // highest + 1). Taking it and giving it back change the header in memory;
+  // the stack in the map file shrinks by trimStack, once the header that no
+  // longer counts the number is written.
   int nextRecord(uint32_t* record, bool* from_stack);
-  int takeRecord(uint32_t record, bool from_stack);
-  int freeRecord(uint32_t record);
+  void takeRecord(uint32_t record, bool from_stack);
+  void returnRecord(uint32_t record, bool from_stack);
+  int trimStack();
+  // Freeing one: pushStack grows the stack in the map file first (the header
+  // does not count it yet), countFreed counts it; unpushStack takes the
+  // growth back.
+  int pushStack(uint32_t record);
+  void countFreed() { ++header_.free_count; }
+  int unpushStack() { return trimStack(); }
 
   // Entries are given as their first K + 4 bytes (key number, text, record).
   // insert: *added false when an identical entry is present already.
@@ -107,8 +138,26 @@ class IndexFile {
   };
   struct Path;
 
+  // The writes of the tree change in progress (see "Write order").
+  struct Plan {
+    std::vector<uint16_t> appended, taken;  // new nodes: past the node count, from the free chain
+    std::vector<uint16_t> overwrites;       // nodes that exist, in order; one buffer snapshot each
+    std::vector<format::NodeBytes> images;
+    std::vector<uint16_t> freed;            // nodes given to the free chain, in order
+    std::vector<uint16_t> freed_links;      // the free node each of them links to
+    format::Header before;                  // the header when the change began
+  };
+
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs);
+  void beginChange();
+  int endChange(int status);
+  int writePlan();
+  int writeHeaderIfChanged(const format::Header& h);
+  int writeHeaderBytes(const format::Header& h);
+  int writeThrough(uint16_t n, const uint8_t* bytes);
+  void abandon(int status);
+  int removeFound(Cursor& path);
   static bool holdsAtLeast(platform::File& file, uint64_t size);
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
   Buffer& buffer(uint16_t n);
@@ -145,6 +194,9 @@ class IndexFile {
   std::vector<Buffer*> spare_;  // buffers holding no node
   std::vector<uint16_t> dirty_;
   bool hold_writes_ = false;
+  Plan plan_;
+  format::Header disk_;  // the header as last read or written
+  int failed_ = 0;
   uint64_t epoch_ = 1;
   uint64_t version_ = 1;
 };

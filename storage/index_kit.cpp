@@ -189,22 +189,29 @@ KitResult insertRecord(KitCommand& p, IndexFile& index) {
   uint32_t record = 0;
   bool from_stack = false;
   if (int s = index.nextRecord(&record, &from_stack)) return Outcome(s);
+  // The number is taken in the header that goes to disk with the first
+  // entry's change, after any nodes the change appends: an insert that stops
+  // part way leaves a record short of entries, never entries of a number
+  // that the next insert is given again.
+  index.takeRecord(record, from_stack);
   std::vector<const uint8_t*> added;
   for (EntryBytes& entry : entries) {
     format::Put32BE(entry.data() + index.header().key_field, record);
     bool was_added = false;
     int s = index.insert(entry.data(), &was_added);
-    if (s == kTreeFull) {
-      // Leave no entries behind for a record number that was not issued.
-      for (const uint8_t* undo : added) index.remove(undo);
+    if (s == kTreeFull || s == kDiskFull) {
+      // No entries stay behind and the number goes back: only writes inside
+      // the files, which a full disk still takes.
+      for (const uint8_t* undo : added)
+        if (index.remove(undo)) return Outcome(s);
+      index.returnRecord(record, from_stack);
+      if (!p.header_in_memory) index.writeChangedHeader();
     }
     if (s) return Outcome(s);
     if (was_added) added.push_back(entry.data());
   }
-  if (int s = index.takeRecord(record, from_stack)) return Outcome(s);
-  if (!p.header_in_memory) {
-    if (int s = index.writeHeader()) return Outcome(s);
-  }
+  if (int s = p.header_in_memory ? kDone : index.writeChangedHeader()) return Outcome(s);
+  if (int s = from_stack ? index.trimStack() : kDone) return Outcome(s);
   KitResult r;
   r.record = record;
   return r;
@@ -223,9 +230,16 @@ KitResult deleteRecord(KitCommand& p, IndexFile& index) {
       if (!found) return Outcome(kEntryMissing);
     }
   }
-  for (const EntryBytes& entry : entries)
-    if (int s = index.remove(entry.data())) return Outcome(s);
-  if (int s = index.freeRecord(p.record)) return Outcome(s);
+  // The free stack grows first: on a full disk nothing is removed. The
+  // header counts the number once its entries are gone.
+  if (int s = index.pushStack(p.record)) return Outcome(s);
+  for (const EntryBytes& entry : entries) {
+    if (int s = index.remove(entry.data())) {
+      if (!index.failed()) index.unpushStack();
+      return Outcome(s);
+    }
+  }
+  index.countFreed();
   if (int s = index.writeHeader()) return Outcome(s);
   KitResult r;
   r.record = p.record;
@@ -252,31 +266,32 @@ KitResult changeEntry(KitCommand& p, IndexFile& index) {
     if (int s = index.checkRoom(second.data())) return Outcome(s);
   }
   bool added = false;
-  int s = p.letter == '1' ? index.insert(first.data(), &added) : index.remove(first.data());
-  if (!s && p.letter == 'R') s = index.insert(second.data(), &added);
-  if (!s) s = index.writeHeader();
+  int s = kDone;
+  if (p.letter == '1') {
+    s = index.insert(first.data(), &added);
+  } else if (p.letter == '2') {
+    s = index.remove(first.data());
+  } else if (std::memcmp(first.data(), second.data(), h.key_field + 4u) != 0) {
+    // The new entry goes in before the old one goes: a stop between leaves both.
+    s = index.insert(second.data(), &added);
+    if (!s) s = index.remove(first.data());
+  }
   if (s) return Outcome(s);
   KitResult r;
   r.record = p.record;
   return r;
 }
 
-bool TreeShapeChanged(const format::Header& a, const format::Header& b) {
-  return a.root != b.root || a.height != b.height || a.node_count != b.node_count || a.free_node != b.free_node;
-}
-
-// I, B, D, R, 1 and 2. A change that fails part way has written the nodes it
-// changed (a merge may have dropped the root), so the header is written all
-// the same when its root, height, node count or free chain moved: else the
-// files would disagree for good. Its record numbers change only on success,
-// so they stay as they were. The command's own status is kept.
+// I, B, D, R, 1 and 2. Each change to the tree writes its own nodes and the
+// tree's part of the header; a command that stops part way leaves the
+// changes it finished. After a failed write the index takes no changes.
 KitResult changeRecords(KitCommand& p, IndexFile& index) {
-  const format::Header before = index.header();
-  KitResult r = p.letter == 'I' || p.letter == 'B' ? insertRecord(p, index)
-                : p.letter == 'D'                  ? deleteRecord(p, index)
-                                                   : changeEntry(p, index);
-  if (r.status && !p.header_in_memory && TreeShapeChanged(before, index.header())) index.writeHeader();
-  return r;
+  if (int s = index.failed()) return Outcome(s);
+  // A header a bulk load kept in memory goes to disk before any other change.
+  if (int s = p.header_in_memory ? kDone : index.writeChangedHeader()) return Outcome(s);
+  return p.letter == 'I' || p.letter == 'B' ? insertRecord(p, index)
+         : p.letter == 'D'                  ? deleteRecord(p, index)
+                                            : changeEntry(p, index);
 }
 
 // Given c, the first entry at or after the target, picks the entry the
@@ -392,7 +407,7 @@ KitResult onSlot(KitCommand& p, IndexFile& index) {
     case 'J':
       return number(uint64_t{h.node_count} * format::kNodeSize);
     case 'W':
-      return Outcome(index.writeHeader());
+      return Outcome(index.failed() ? index.failed() : index.writeHeader());
     case 'Z':
       return Outcome(index.reload());
     default:

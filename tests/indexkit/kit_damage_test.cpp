@@ -70,6 +70,10 @@ TEST_F(DamageTest, EachKindGivesAStatusAndAProblem) {
        0, "I\\1\\Z", 27, "free record numbers make 136"},
       {"free stack shorter than its count, freeing", [](DamageTest& t) { format::Put32(t.map().data() + 5, 2); },
        0, "D\\1\\Y\\1\\A", 27, "free record numbers make 136"},
+      {"node file longer than its nodes", [](DamageTest& t) { t.nodes().resize(4 * 1024 + 10); }, 0, "S\\1\\1\\G", 0,
+       "the node file holds 4106 bytes, more than its 3 nodes"},
+      {"stray byte in a key's zero padding", [](DamageTest& t) { t.mutableNode(1)[5 + 1 + 100] = 'X'; }, 0,
+       "S\\1\\1\\A", 13, "node 1 entry 1 has byte 88 at key position 101, in the zero padding"},
       {"end marker gone", [](DamageTest& t) { t.mutableNode(2)[0] = 3; }, 0, "S\\1\\1\\ZZ", 27,
        "end marker"},
   };

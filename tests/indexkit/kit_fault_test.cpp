@@ -3,6 +3,7 @@
 // status of the next command on the slot.
 #include <cerrno>
 #include <functional>
+#include <map>
 
 #include "platform/fault_files.h"
 #include "tests/indexkit/kit_fixture.h"
@@ -71,32 +72,31 @@ struct MidCommandFault {
 
 TEST_F(FaultTest, AFailureMidCommandGivesItsStatusAndTheCheckerNamesWhatIsLeft) {
   const MidCommandFault cases[] = {
-      // Leaf 2 (F to HE) splits: its lower half is written, then the new
-      // node 4 with the upper half, the root, the header.
-      {"split, the new node cannot grow the file", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 2, ENOSPC, 24,
-       {"the node file holds 3072 bytes, less than its 4 nodes", "the end marker (key number 2) is missing",
-        "node 4 is neither in the tree nor in the free-node chain", "records 10 to 12 have no entries"},
-       "I\\1\\HG", 0},
-      {"split, the leaf's write fails", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 1, EIO, 25,
-       {"the node file holds 3072 bytes, less than its 4 nodes",
-        "node 4 is neither in the tree nor in the free-node chain"},
-       "I\\1\\HG", 27},
+      // Leaf 2 (F to HE) splits: the new node 4 with the upper half is
+      // appended, then the header counts it and issues record 13, the root
+      // takes HC and node 4, and leaf 2 keeps its lower half.
+      {"split, the disk is full", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 1, ENOSPC, 24, {}, "I\\1\\HG", 24},
+      {"split, the header's write fails", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 2, EIO, 25,
+       {"the node file holds 4096 bytes, more than its 3 nodes"}, "I\\1\\HG", 25},
+      {"split, the root's write fails", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 3, EIO, 25,
+       {"node 4 is neither in the tree nor in the free-node chain", "record 13 has no entries"}, "I\\1\\HG", 25},
+      {"split, the leaf's write fails", &kTwoLeaves, "I\\1\\HF", FileOp::Write, 4, EIO, 25,
+       {"node 3 entry 2 is out of order", "node 3 entry 2 follows the end marker", "node 4 entry 1 follows the end marker", "node 4 entry 2 follows the end marker", "node 4 entry 3 follows the end marker", "node 4 entry 4 follows the end marker", "record 10 has 2 entries under key number 1", "record 11 has 2 entries under key number 1", "record 12 has 2 entries under key number 1"}, "I\\1\\HG", 25},
       {"split, the leaf's read fails", &kTwoLeaves, "I\\1\\HF", FileOp::Read, 3, EIO, 27, {}, "I\\1\\HG", 0},
       {"split, the leaf's read is short", &kTwoLeaves, "I\\1\\HF", FileOp::Read, 3, 0, 27, {}, "I\\1\\HG", 0},
       // Leaf 1 (A to D) loses A and merges with leaf 2 (F to HB) under
-      // separator E: the free stack grows, leaf 1 is written, leaf 2 goes to
-      // the free chain, then the root and the header.
+      // separator E: the free stack grows, leaf 1 takes E and leaf 2's
+      // entries, the root lets go of E and leaf 2, leaf 2 joins the free
+      // chain, the header chains it, and last counts record 1 as free.
+      {"merge, the disk is full", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 1, ENOSPC, 24, {}, "I\\1\\HG", 24},
       {"merge, the merged leaf's write fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 2, EIO, 25,
-       {"node 3 entry 1 is out of order", "record 5 has 2 entries under key number 1",
-        "record 6 has 2 entries under key number 1", "record 7 has 2 entries under key number 1",
-        "record 8 has 2 entries under key number 1", "record 9 has 2 entries under key number 1",
-        "record 1 has no entries"},
-       "I\\1\\HG", 0},
-      {"merge, the freed leaf's write fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 3, ENOSPC, 24,
-       {"node 3 entry 1 is out of order", "node 2 carries the number 0", "node 2 holds 0 entries, fewer than 4",
-        "leaf node 2 holds no entries", "node 2 is both in the tree and in the free-node chain",
-        "record 5 has 2 entries under key number 1", "record 1 has no entries"},
-       "I\\1\\HG", 0},
+       {"the map file holds 132 bytes; 0 free record numbers make 128"}, "I\\1\\HG", 25},
+      {"merge, the root's write fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 3, EIO, 25,
+       {"the map file holds 132 bytes; 0 free record numbers make 128", "node 3 entry 1 is out of order", "record 5 has 2 entries under key number 1", "record 6 has 2 entries under key number 1", "record 7 has 2 entries under key number 1", "record 8 has 2 entries under key number 1", "record 9 has 2 entries under key number 1", "record 1 has no entries"}, "I\\1\\HG", 25},
+      {"merge, the freed leaf's write fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 4, EIO, 25,
+       {"the map file holds 132 bytes; 0 free record numbers make 128", "node 2 is neither in the tree nor in the free-node chain", "record 1 has no entries"}, "I\\1\\HG", 25},
+      {"merge, the last header's write fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Write, 6, EIO, 25,
+       {"the map file holds 132 bytes; 0 free record numbers make 128", "record 1 has no entries"}, "I\\1\\HG", 25},
       {"merge, the sibling's read fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Read, 4, EIO, 27, {}, "I\\1\\HG",
        0},
       // C writes the header, then node 1.
@@ -110,7 +110,9 @@ TEST_F(FaultTest, AFailureMidCommandGivesItsStatusAndTheCheckerNamesWhatIsLeft) 
     SCOPED_TRACE(c.what);
     fs = platform::MemoryFileSystem();
     IndexKit& k = c.keys ? prepare(*c.keys) : fresh();
-    if (c.err || c.op != FileOp::Read)
+    if (c.err == ENOSPC && c.op == FileOp::Write)
+      faulty.fillDiskAtWrite(c.nth);
+    else if (c.err || c.op != FileOp::Read)
       faulty.failNth(c.op, c.nth, c.err);
     else
       faulty.shortReadNth(c.nth, 100);
@@ -118,6 +120,127 @@ TEST_F(FaultTest, AFailureMidCommandGivesItsStatusAndTheCheckerNamesWhatIsLeft) 
     EXPECT_EQ(faulty.fired(), 1u);
     EXPECT_EQ(check(), c.problems);
     EXPECT_EQ(k.command(c.next).status, c.next_status);
+  }
+}
+
+// A command that changes the index, run on an index made by setup (key
+// length 120, one key number; key i of the setup is record i + 1).
+struct Change {
+  const char* what;
+  std::vector<std::string> keys;
+  std::vector<std::string> removed;  // keys of the setup deleted again, in order
+  const char* command;
+  const char* removes = "";  // the key the command takes out, if any
+};
+
+// Inserts until one more insert grows the tree to the height: the keys
+// before that insert.
+std::vector<std::string> KeysBeforeHeight(int height) {
+  platform::MemoryFileSystem memory;
+  IndexKit kit(memory, nullptr);
+  EXPECT_EQ(kit.command("C\\T.IDX\\120\\1\\A\\1").status, 0);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string key = "K" + std::to_string(1000 + i);
+    EXPECT_EQ(kit.command("I\\1\\" + key).status, 0);
+    if (format::DecodeHeader(memory.bytes("C:T.MAP").data()).height == height) return keys;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+class EachWriteTest : public FaultTest {
+ public:
+  // The setup's index; the live keys and their records.
+  std::map<std::string, uint32_t> build(const Change& c) {
+    fs = platform::MemoryFileSystem();
+    ok("C\\T.IDX\\120\\1\\A\\1");
+    std::map<std::string, uint32_t> live;
+    for (const std::string& k : c.keys) live[k] = ok("I\\1\\" + k).record;
+    for (const std::string& k : c.removed) {
+      ok("D\\" + std::to_string(live[k]) + "\\Y\\1\\" + k);
+      live.erase(k);
+    }
+    ok("K\\1");
+    return live;
+  }
+  IndexKit& openInModeZero() {
+    station = std::make_unique<IndexKit>(faulty, nullptr);
+    EXPECT_EQ(station->command("O\\T.IDX\\1").status, 0);
+    faulty.resetCounts();
+    return *station;
+  }
+  // Every key a finished command left is found under its record.
+  void expectFound(const std::map<std::string, uint32_t>& live) {
+    IndexKit reader(fs, nullptr);
+    ASSERT_EQ(reader.command("O\\T.IDX\\1").status, 0);
+    for (const auto& [key, record] : live) {
+      const KitResult& r = reader.command("S\\1\\1\\" + key);
+      EXPECT_EQ(r.status, 0) << key;
+      EXPECT_EQ(r.record, record) << key;
+    }
+  }
+};
+
+bool operator==(const FaultTest::Files& a, const FaultTest::Files& b) { return a.map == b.map && a.nodes == b.nodes; }
+
+TEST_F(EachWriteTest, AFailureAtEachWriteLosesNoFinishedEntry) {
+  const std::vector<std::string> before_root_split = KeysBeforeHeight(3);
+  const Change changes[] = {
+      {"insert", kTwoLeaves, {}, "I\\1\\AB"},
+      {"insert taking a freed number", kTwoLeaves, {"HE"}, "I\\1\\AB"},
+      {"insert with a split", kTwoLeaves, {}, "I\\1\\HF"},
+      {"insert splitting the root", before_root_split, {}, "I\\1\\K9999"},
+      {"insert splitting into a freed node", kThreeLeaves, {"A"}, "I\\1\\HI"},
+      {"delete", kTwoLeaves, {}, "D\\10\\Y\\1\\HC", "HC"},
+      {"delete with a merge", kThreeLeaves, {}, "D\\1\\Y\\1\\A", "A"},
+      {"delete dropping the root", {"A", "B", "C", "D", "E", "F", "G", "H"}, {}, "D\\1\\Y\\1\\A", "A"},
+      {"delete of an inner entry", kThreeLeaves, {}, "D\\5\\Y\\1\\E", "E"},
+      {"delete borrowing from the left", {"A", "B", "C", "D", "E", "F", "G", "H", "HB", "HC", "HD", "HE", "HF", "AB"},
+       {}, "D\\6\\Y\\1\\F", "F"},
+      {"replace", kTwoLeaves, {}, "R\\1\\1\\1\\A\\HF", "A"},
+      {"entry added with a split", kTwoLeaves, {}, "1\\1\\3\\1\\HF"},
+      {"entry removed with a merge", kThreeLeaves, {}, "2\\1\\1\\1\\A", "A"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, uint32_t> live = build(c);
+    live.erase(c.removes);
+    const Files before = files();
+    ASSERT_EQ(openInModeZero().command(c.command).status, 0);
+    const Files after = files();
+    const std::vector<std::string> after_problems = check();
+    restore(before);
+    const std::vector<std::string> before_problems = check();
+    const uint64_t writes = faulty.count(FileOp::Write), truncates = faulty.count(FileOp::Truncate);
+    ASSERT_GT(writes, 0u);
+    for (uint64_t n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("full disk from write " + std::to_string(n));
+      restore(before);
+      IndexKit& k = openInModeZero();
+      faulty.fillDiskAtWrite(n);
+      const int status = k.command(c.command).status;
+      EXPECT_TRUE(status == 0 || status == 24) << status;
+      EXPECT_TRUE(status == 0 ? files() == after : files() == before);
+      EXPECT_EQ(check(), status == 0 ? after_problems : before_problems);
+      if (status) {
+        EXPECT_EQ(k.command(c.command).status, 24) << "the slot takes no changes";
+      }
+    }
+    for (FileOp op : {FileOp::Write, FileOp::Truncate}) {
+      for (uint64_t n = 1; n <= (op == FileOp::Write ? writes : truncates); ++n) {
+        SCOPED_TRACE((op == FileOp::Write ? "I/O error at write " : "I/O error at truncate ") + std::to_string(n));
+        restore(before);
+        IndexKit& k = openInModeZero();
+        faulty.failNth(op, n, EIO);
+        EXPECT_EQ(k.command(c.command).status, 25);
+        EXPECT_EQ(k.command(c.command).status, 25) << "the slot takes no changes";
+        EXPECT_EQ(k.command("I\\1\\ZZ").status, 25);
+        const bool whole = files() == before || files() == after;
+        EXPECT_TRUE(whole || !check().empty()) << "what is left is named";
+        expectFound(live);
+      }
+    }
   }
 }
 
