@@ -27,8 +27,11 @@ struct HostPrinterTest : ::testing::Test {
   Status printJob(HostPrinter& printer, std::string_view bytes) {
     Status s = printer.open();
     if (!s.ok()) return s;
-    if (Status w = printer.write(bytes); !w.ok()) return w;
-    return printer.close();
+    // A command that ends at once breaks the pipe; its exit status, given by
+    // close, says more than the write's error.
+    const Status written = printer.write(bytes);
+    const Status closed = printer.close();
+    return closed.ok() ? written : closed;
   }
 };
 
