@@ -102,11 +102,19 @@ class TerminalConsole : public Console {
   void drawCell(int row, int col, uint8_t ch, uint8_t attr);
   void placeCursor();
   bool showSizeMessage();
-  void takeKey(int rc, unsigned key);
+  // Queues the key's codes, if any.
+  void takeKey(std::optional<DosKey> key);
+  // Waits up to wait_ms (-1: however long) for what the terminal sends and
+  // takes it; false when nothing came.
+  bool takeInput(int wait_ms);
+  // takeInput, then the rest of an escape sequence, each character waited
+  // for up to the escape delay.
+  void readInput(int wait_ms);
   int nextPending();
 
   std::unique_ptr<Screen> screen_;
   ShadowScreen shadow_;
+  KeyParser parser_;
   std::deque<int> pending_;
   std::string size_message_;
   int shown_cursor_ = -1;  // the curs_set value sent last
