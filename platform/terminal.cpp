@@ -205,6 +205,7 @@ struct TerminalConsole::Screen {
   ColourCaps caps;
   bool utf8 = false;
   bool in_curses = true;
+  int err_fd = 2;
 
   ~Screen() {
     if (screen != nullptr) {
@@ -284,6 +285,7 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
   if (g_restore.have_modes) ::tcgetattr(options.in_fd, &g_restore.screen_modes);
   g_screen_active = 1;
 
+  screen->err_fd = options.err_fd;
   console.reset(new TerminalConsole(std::move(screen)));
   g_open_console = console.get();
   static bool exit_hook = (std::atexit(RestoreAtExit), true);
@@ -297,6 +299,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Screen> screen) : screen_(std::
 }
 
 TerminalConsole::~TerminalConsole() {
+  restoreTerminal();
   g_screen_active = 0;
   screen_.reset();
   RemoveSignalHandlers();
@@ -304,10 +307,21 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::restoreTerminal() {
-  if (!screen_->in_curses) return;
-  ::endwin();
-  screen_->in_curses = false;
-  g_screen_active = 0;
+  if (screen_->in_curses) {
+    ::endwin();
+    screen_->in_curses = false;
+    g_screen_active = 0;
+  }
+  writeCutMessages();
+}
+
+void TerminalConsole::writeCutMessages() {
+  for (const std::string& message : cut_messages_) {
+    const std::string line = message + "\n";
+    ssize_t ignored = ::write(screen_->err_fd, line.data(), line.size());
+    (void)ignored;
+  }
+  cut_messages_.clear();
 }
 
 void TerminalConsole::bell() { ::beep(); }

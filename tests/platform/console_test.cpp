@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace shop::platform {
 namespace {
@@ -12,6 +13,7 @@ struct AnsiCase {
   std::string bytes;  // written at (1, 1); the last character is 'X'
   uint8_t attr;       // the attribute 'X' gets
 };
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
 // The console's display codes: bold, bold + reverse, normal.
 const AnsiCase kAnsi[] = {
@@ -37,7 +39,7 @@ TEST_P(WriteConsoleAnsi, SetsTheAttributeAndShowsNoCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, WriteConsoleAnsi, ::testing::ValuesIn(kAnsi),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(WriteConsole, ControlCharactersMoveTheCursorAndRing) {
   VirtualConsole console;
@@ -118,6 +120,30 @@ TEST(MemoryHeadroom, IsTheLesserOfFreeMemoryAndTheLimitsRoom) {
   for (const auto& c : cases)
     EXPECT_EQ(MemoryHeadroom(c.free_bytes, c.limit, c.used), c.expected)
         << c.free_bytes << " free, used " << c.used;
+}
+
+TEST(FitMessage, CutsALongMessageInTheMiddleAndKeepsItsFullText) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string shown;
+  } cases[] = {
+      {"No printer", 61, "No printer"},
+      {std::string(61, 'x'), 61, std::string(61, 'x')},
+      {"printer /home/shop/spool/LPT1.PRN: Permission denied", 30, "printer /home...mission denied"},
+      {"abcdefghij", 9, "abc...hij"},
+      {"abcdefghij", 8, "ab...hij"},
+      {"abcdefghij", 2, "ab"},
+  };
+  VirtualConsole console;
+  std::vector<std::string> cut;
+  for (const auto& c : cases) {
+    const std::string shown = console.fitMessage(c.text, c.width);
+    EXPECT_EQ(shown, c.shown) << c.text << " in " << c.width;
+    EXPECT_LE(shown.size(), c.width);
+    if (c.text.size() > c.width) cut.push_back(c.text);
+  }
+  EXPECT_EQ(console.cutMessages(), cut) << "only the cut ones, in full, in order";
 }
 
 }  // namespace

@@ -278,11 +278,12 @@ class PtyConsole : public ::testing::Test {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
   }
-  Status open(const std::string& term) {
+  Status open(const std::string& term, int err_fd = 2) {
     TerminalConsole::Options options;
     options.term = term;
     options.in_fd = slave_;
     options.out_fd = slave_;
+    options.err_fd = err_fd;
     return TerminalConsole::open(options, console_);
   }
   void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
@@ -442,6 +443,31 @@ TEST_F(PtyConsole, RestoreLeavesScreenModeAndTheNextUpdateReturns) {
   std::string again = sent();
   EXPECT_NE(again.find("\033[?1049h"), std::string::npos);
   EXPECT_NE(again.find('A'), std::string::npos);
+}
+
+TEST_F(PtyConsole, CutMessagesGoToTheErrorOutputOnceTheTerminalIsRestored) {
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+  auto error_output = [&] {
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    return out;
+  };
+  ASSERT_TRUE(open("xterm-256color", err[1]).ok());
+  const std::string path = "cannot open printer /srv/shops/main-street/spool/printers/LPT1.PRN";
+  EXPECT_EQ(console_->fitMessage(path, 20), "cannot o.../LPT1.PRN");
+  EXPECT_EQ(console_->fitMessage("No printer", 20), "No printer");
+  EXPECT_EQ(error_output(), "") << "nothing while the screen is up";
+  console_->restoreTerminal();
+  EXPECT_EQ(error_output(), path + "\n");
+  console_->fitMessage(path + " again", 20);
+  console_.reset();
+  EXPECT_EQ(error_output(), path + " again\n") << "each written once";
+  ::close(err[0]);
+  ::close(err[1]);
 }
 
 }  // namespace
