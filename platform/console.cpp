@@ -91,6 +91,15 @@ long Console::availableMemory() {
   return MemoryHeadroom(FreeMemoryBytes(), limit, limit ? AddressSpaceUsed() : 0);
 }
 
+std::string Console::fitMessage(const std::string& text, size_t width) {
+  if (text.size() <= width) return text;
+  cut_messages_.push_back(text);
+  const std::string_view gap = "...";
+  if (width <= gap.size()) return text.substr(0, width);
+  const size_t kept = width - gap.size(), head = kept / 2;  // the end (file name, reason) gets the odd one
+  return text.substr(0, head) + std::string(gap) + text.substr(text.size() - (kept - head));
+}
+
 void Console::writeConsole(std::string_view bytes) {
   for (char c : bytes) {
     auto ch = static_cast<uint8_t>(c);

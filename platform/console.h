@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shop::platform {
 
@@ -96,8 +97,16 @@ class Console {
   // replaced by another program); the next screen update takes it again.
   virtual void restoreTerminal() {}
 
+  // The message as it fits in width columns. A longer one keeps its start and
+  // its end with "..." between, and its full text is kept for the shell.
+  std::string fitMessage(const std::string& text, size_t width);
+  // The full texts of the messages cut, oldest first. The terminal writes
+  // them to its error output once it is restored, and forgets them.
+  const std::vector<std::string>& cutMessages() const { return cut_messages_; }
+
  protected:
   VideoMemory video_;
+  std::vector<std::string> cut_messages_;
   int cursor_row_ = 1, cursor_col_ = 1;
   int cursor_start_ = 12, cursor_end_ = 13;
 

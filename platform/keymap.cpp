@@ -1,8 +1,5 @@
 #include "platform/keymap.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-
 #include <array>
 
 #include "platform/cp437.h"
@@ -10,94 +7,65 @@
 namespace shop::platform {
 namespace {
 
-struct CursesKey {
-  int curses_key;
-  DosKey dos;
-};
+constexpr char32_t kEsc = 0x1B;
+// Longer sequences are read to their end but are no key of the table.
+constexpr size_t kLongestSequence = 32;
 
-// What the terminals send, and what terminfo calls it:
+constexpr DosKey F(int n) { return Extended(static_cast<uint8_t>(n <= 10 ? kScanF1 + n - 1 : kScanF11 + n - 11)); }
+
+// Key strings of the terminal descriptions. vt220 descriptions call
+// ESC [ 1 ~ and ESC [ 4 ~ "find" and "select"; the keypad's 7 9 5 1 3
+// without NumLock are a1 a3 b2 c1 c3.
+constexpr std::array<KeyCapability, 31> kCapabilities = {{
+    {"kcuu1", Extended(kScanUp)},    {"kcud1", Extended(kScanDown)}, {"kcub1", Extended(kScanLeft)},
+    {"kcuf1", Extended(kScanRight)}, {"kpp", Extended(kScanPgUp)},   {"knp", Extended(kScanPgDn)},
+    {"khome", Extended(kScanHome)},  {"kfnd", Extended(kScanHome)},  {"kend", Extended(kScanEnd)},
+    {"kslt", Extended(kScanEnd)},    {"ka1", Extended(kScanHome)},   {"ka3", Extended(kScanPgUp)},
+    {"kb2", Extended(kScanCentre)},  {"kc1", Extended(kScanEnd)},    {"kc3", Extended(kScanPgDn)},
+    {"kich1", Extended(kScanIns)},   {"kdch1", Extended(kScanDel)},  {"kf1", F(1)},
+    {"kf2", F(2)},                   {"kf3", F(3)},                  {"kf4", F(4)},
+    {"kf5", F(5)},                   {"kf6", F(6)},                  {"kf7", F(7)},
+    {"kf8", F(8)},                   {"kf9", F(9)},                  {"kf10", F(10)},
+    {"kf11", F(11)},                 {"kf12", F(12)},
+    {"kcbt", Extended(kScanShiftTab)}, {"kent", Plain(kCharEnter)},  // keypad Enter
+}};
+
+// What the terminals send, whatever their description says:
 //   arrows    ESC [ A..D everywhere; ESC O A..D in application-cursor mode
-//             (xterm, tmux, screen once keypad() is on)
 //   Home      ESC O H / ESC [ H (xterm), ESC [ 1 ~ (tmux, screen, the Linux
-//             console, PuTTY over SSH), ESC [ 7 ~ (rxvt); vt220 descriptions
-//             call ESC [ 1 ~ "find"
+//             console, PuTTY over SSH), ESC [ 7 ~ (rxvt)
 //   End       ESC O F / ESC [ F (xterm), ESC [ 4 ~ (tmux, screen, Linux,
-//             PuTTY), ESC [ 8 ~ (rxvt); vt220 calls ESC [ 4 ~ "select"
+//             PuTTY), ESC [ 8 ~ (rxvt)
 //   Ins, Del  ESC [ 2 ~, ESC [ 3 ~;  PgUp, PgDn  ESC [ 5 ~, ESC [ 6 ~
 //   F1-F4     ESC O P..S (xterm, tmux, screen), ESC [ 11..14 ~ (rxvt,
 //             PuTTY), ESC [ [ A..D (the Linux console, F5 ESC [ [ E)
-//   F5-F12    ESC [ 15 ~, 17..21 ~, 23 ~, 24 ~
-//   keypad    7 9 5 1 3 without NumLock: "a1" "a3" "b2" "c1" "c3"
-//   Shift-Tab ESC [ Z;  keypad Enter ESC O M
-constexpr std::array<CursesKey, 29> kCursesKeys = {{
-    {KEY_UP, Extended(kScanUp)},
-    {KEY_DOWN, Extended(kScanDown)},
-    {KEY_LEFT, Extended(kScanLeft)},
-    {KEY_RIGHT, Extended(kScanRight)},
-    {KEY_PPAGE, Extended(kScanPgUp)},
-    {KEY_NPAGE, Extended(kScanPgDn)},
-    {KEY_HOME, Extended(kScanHome)},
-    {KEY_FIND, Extended(kScanHome)},
-    {KEY_END, Extended(kScanEnd)},
-    {KEY_SELECT, Extended(kScanEnd)},
-    {KEY_A1, Extended(kScanHome)},
-    {KEY_A3, Extended(kScanPgUp)},
-    {KEY_B2, Extended(kScanCentre)},
-    {KEY_C1, Extended(kScanEnd)},
-    {KEY_C3, Extended(kScanPgDn)},
-    {KEY_IC, Extended(kScanIns)},
-    {KEY_DC, Extended(kScanDel)},
-    {KEY_F(1), Extended(kScanF1)},
-    {KEY_F(2), Extended(kScanF1 + 1)},
-    {KEY_F(3), Extended(kScanF1 + 2)},
-    {KEY_F(4), Extended(kScanF1 + 3)},
-    {KEY_F(5), Extended(kScanF1 + 4)},
-    {KEY_F(6), Extended(kScanF1 + 5)},
-    {KEY_F(7), Extended(kScanF1 + 6)},
-    {KEY_F(8), Extended(kScanF1 + 7)},
-    {KEY_F(9), Extended(kScanF1 + 8)},
-    {KEY_F(10), Extended(kScanF1 + 9)},
-    {KEY_F(11), Extended(kScanF11)},
-    {KEY_F(12), Extended(kScanF12)},
-}};
-
-// Keys that are characters on the PC keyboard.
-constexpr std::array<CursesKey, 3> kCursesCharKeys = {{
-    {KEY_BTAB, Extended(kScanShiftTab)},
-    {KEY_ENTER, Plain(kCharEnter)},      // keypad Enter
-    {KEY_BACKSPACE, Plain(kCharBackspace)},  // kbs: ^? on xterm and Linux, ^H elsewhere
-}};
-
-// Sequences bound in addition to the terminal description (see above).
+//   F5-F10    ESC [ 15 ~, 17..21 ~
+//   Shift-Tab ESC [ Z
 constexpr std::array<KeySequence, 40> kExtraSequences = {{
-    {"\033[A", KEY_UP},      {"\033OA", KEY_UP},      {"\033[B", KEY_DOWN},
-    {"\033OB", KEY_DOWN},    {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},
-    {"\033[C", KEY_RIGHT},   {"\033OC", KEY_RIGHT},   {"\033[1~", KEY_HOME},
-    {"\033[7~", KEY_HOME},   {"\033[H", KEY_HOME},    {"\033OH", KEY_HOME},
-    {"\033[4~", KEY_END},    {"\033[8~", KEY_END},    {"\033[F", KEY_END},
-    {"\033OF", KEY_END},     {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
-    {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
-    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
-    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-    {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},
-    {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},   {"\033[[E", KEY_F(5)},
-    {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
-    {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
-    {"\033[Z", KEY_BTAB},
+    {"\033[A", Extended(kScanUp)},    {"\033OA", Extended(kScanUp)},    {"\033[B", Extended(kScanDown)},
+    {"\033OB", Extended(kScanDown)},  {"\033[D", Extended(kScanLeft)},  {"\033OD", Extended(kScanLeft)},
+    {"\033[C", Extended(kScanRight)}, {"\033OC", Extended(kScanRight)}, {"\033[1~", Extended(kScanHome)},
+    {"\033[7~", Extended(kScanHome)}, {"\033[H", Extended(kScanHome)},  {"\033OH", Extended(kScanHome)},
+    {"\033[4~", Extended(kScanEnd)},  {"\033[8~", Extended(kScanEnd)},  {"\033[F", Extended(kScanEnd)},
+    {"\033OF", Extended(kScanEnd)},   {"\033[2~", Extended(kScanIns)},  {"\033[3~", Extended(kScanDel)},
+    {"\033[5~", Extended(kScanPgUp)}, {"\033[6~", Extended(kScanPgDn)}, {"\033OP", F(1)},
+    {"\033OQ", F(2)},                 {"\033OR", F(3)},                 {"\033OS", F(4)},
+    {"\033[11~", F(1)},               {"\033[12~", F(2)},               {"\033[13~", F(3)},
+    {"\033[14~", F(4)},               {"\033[[A", F(1)},                {"\033[[B", F(2)},
+    {"\033[[C", F(3)},                {"\033[[D", F(4)},                {"\033[[E", F(5)},
+    {"\033[15~", F(5)},               {"\033[17~", F(6)},               {"\033[18~", F(7)},
+    {"\033[19~", F(8)},               {"\033[20~", F(9)},               {"\033[21~", F(10)},
+    {"\033[Z", Extended(kScanShiftTab)},
 }};
+
+bool InParameters(char32_t ch) { return ch >= 0x20 && ch <= 0x3F; }
+bool IsFinal(char32_t ch) { return ch >= 0x40 && ch <= 0x7E; }
 
 }  // namespace
 
-std::optional<DosKey> DosKeyForCursesKey(int key) {
-  for (const auto& k : kCursesKeys)
-    if (k.curses_key == key) return k.dos;
-  for (const auto& k : kCursesCharKeys)
-    if (k.curses_key == key) return k.dos;
-  return std::nullopt;
-}
-
 std::optional<DosKey> DosKeyForChar(char32_t ch) {
   switch (ch) {
+    case 0: return Extended(kScanNul);
     case '\r':
     case '\n': return Plain(kCharEnter);
     case 8:
@@ -109,12 +77,74 @@ std::optional<DosKey> DosKeyForChar(char32_t ch) {
   return std::nullopt;
 }
 
+std::span<const KeyCapability> KeyCapabilities() { return kCapabilities; }
+
 std::span<const KeySequence> ExtraKeySequences() { return kExtraSequences; }
 
-std::optional<DosKey> DosKeyForSequence(std::string_view bytes) {
-  for (const auto& s : kExtraSequences)
-    if (s.bytes == bytes) return DosKeyForCursesKey(s.curses_key);
-  return std::nullopt;
+KeyParser::KeyParser() {
+  for (const KeySequence& seq : kExtraSequences) addSequence(seq.bytes, seq.key);
+}
+
+void KeyParser::addSequence(std::string_view bytes, DosKey key) {
+  if (bytes.size() < 2 || bytes.size() > kLongestSequence || bytes[0] != '\033') return;
+  table_.emplace(std::string(bytes), key);
+}
+
+std::optional<DosKey> KeyParser::take(char32_t ch) {
+  if (!pending_.empty()) return takeInSequence(ch);
+  if (ch == kEsc) {
+    pending_.assign(1, '\033');
+    return std::nullopt;
+  }
+  return DosKeyForChar(ch);
+}
+
+std::optional<DosKey> KeyParser::takeInSequence(char32_t ch) {
+  if (pending_.size() == 1) {  // after ESC
+    if (ch == '[' || ch == 'O') {
+      pending_ += static_cast<char>(ch);
+      return std::nullopt;
+    }
+    if (ch == kEsc) {
+      alt_ = true;
+      return std::nullopt;
+    }
+    if (ch >= 0x80) return endSequence(std::nullopt);  // Alt with a letter
+    pending_ += static_cast<char>(ch);  // Alt with a character, or a key: ESC Tab is Shift+Tab on Linux
+    return endSequence(lookUp());
+  }
+  const bool linux_function_key = pending_ == "\033[[";
+  if (pending_ == "\033[" && ch == '[') {
+    pending_ += '[';
+    return std::nullopt;
+  }
+  if (!linux_function_key && InParameters(ch)) {
+    if (pending_.size() < kLongestSequence) pending_ += static_cast<char>(ch);
+    return std::nullopt;
+  }
+  if (IsFinal(ch) || (linux_function_key && InParameters(ch))) {
+    pending_ += static_cast<char>(ch);
+    return endSequence(lookUp());
+  }
+  endSequence(std::nullopt);  // broken off: the character is a key of its own
+  return take(ch);
+}
+
+std::optional<DosKey> KeyParser::lookUp() const {
+  auto found = table_.find(pending_);
+  return found == table_.end() ? std::nullopt : std::optional<DosKey>(found->second);
+}
+
+std::optional<DosKey> KeyParser::timeOut() {
+  if (pending_.empty()) return std::nullopt;
+  return endSequence(pending_.size() == 1 ? std::optional<DosKey>(Plain(kCharEsc)) : std::nullopt);
+}
+
+std::optional<DosKey> KeyParser::endSequence(std::optional<DosKey> key) {
+  const bool alt = alt_;
+  pending_.clear();
+  alt_ = false;
+  return alt ? std::nullopt : key;
 }
 
 }  // namespace shop::platform

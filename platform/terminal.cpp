@@ -80,8 +80,8 @@ struct RestoreData {
   termios shell_modes{};
   termios screen_modes{};
   bool have_modes = false;
-  Bytes leave;  // sgr0 cnorm rmkx rmcup
-  Bytes enter;  // smcup smkx
+  Bytes leave;  // sgr0 cnorm rmcup
+  Bytes enter;  // smcup
 };
 RestoreData g_restore;
 volatile sig_atomic_t g_screen_active = 0;
@@ -184,8 +184,8 @@ void CollectCapabilities(Bytes& bytes, std::initializer_list<const char*> caps) 
 
 // What the signal handlers write to leave and re-enter screen mode.
 void CollectModeBytes() {
-  CollectCapabilities(g_restore.leave, {"sgr0", "cnorm", "rmkx", "rmcup"});
-  CollectCapabilities(g_restore.enter, {"smcup", "smkx"});
+  CollectCapabilities(g_restore.leave, {"sgr0", "cnorm", "rmcup"});
+  CollectCapabilities(g_restore.enter, {"smcup"});
 }
 
 TerminalConsole* g_open_console = nullptr;
@@ -205,6 +205,7 @@ struct TerminalConsole::Screen {
   ColourCaps caps;
   bool utf8 = false;
   bool in_curses = true;
+  int err_fd = 2;
 
   ~Screen() {
     if (screen != nullptr) {
@@ -240,10 +241,11 @@ void SetUpColours(ColourCaps& caps) {
     }
 }
 
-void BindExtraKeys() {
-  for (const KeySequence& seq : ExtraKeySequences()) {
-    std::string bytes(seq.bytes);
-    if (::key_defined(bytes.c_str()) == 0) ::define_key(bytes.c_str(), seq.curses_key);
+// The key strings of the terminal description join the extra sequences.
+void AddDescribedKeys(KeyParser& parser) {
+  for (const KeyCapability& cap : KeyCapabilities()) {
+    const char* value = ::tigetstr(cap.name);
+    if (value != nullptr && value != reinterpret_cast<const char*>(-1)) parser.addSequence(value, cap.key);
   }
 }
 
@@ -276,14 +278,14 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
   ::noecho();
   ::nonl();
   ::intrflush(stdscr, FALSE);
-  ::keypad(stdscr, TRUE);
-  BindExtraKeys();
+  // keypad() stays off: escape sequences are read by the KeyParser.
   SetUpColours(screen->caps);
   const char* term = ::termname();
   screen->caps.blink_background = term != nullptr && std::strcmp(term, "linux") == 0;
   if (g_restore.have_modes) ::tcgetattr(options.in_fd, &g_restore.screen_modes);
   g_screen_active = 1;
 
+  screen->err_fd = options.err_fd;
   console.reset(new TerminalConsole(std::move(screen)));
   g_open_console = console.get();
   static bool exit_hook = (std::atexit(RestoreAtExit), true);
@@ -293,9 +295,11 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
 
 TerminalConsole::TerminalConsole(std::unique_ptr<Screen> screen) : screen_(std::move(screen)) {
   ::werase(stdscr);
+  AddDescribedKeys(parser_);
 }
 
 TerminalConsole::~TerminalConsole() {
+  restoreTerminal();
   g_screen_active = 0;
   screen_.reset();
   RemoveSignalHandlers();
@@ -303,10 +307,21 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::restoreTerminal() {
-  if (!screen_->in_curses) return;
-  ::endwin();
-  screen_->in_curses = false;
-  g_screen_active = 0;
+  if (screen_->in_curses) {
+    ::endwin();
+    screen_->in_curses = false;
+    g_screen_active = 0;
+  }
+  writeCutMessages();
+}
+
+void TerminalConsole::writeCutMessages() {
+  for (const std::string& message : cut_messages_) {
+    const std::string line = message + "\n";
+    ssize_t ignored = ::write(screen_->err_fd, line.data(), line.size());
+    (void)ignored;
+  }
+  cut_messages_.clear();
 }
 
 void TerminalConsole::bell() { ::beep(); }
@@ -377,20 +392,37 @@ void TerminalConsole::flush() {
   ::doupdate();
 }
 
-void TerminalConsole::takeKey(int rc, unsigned key) {
-  if (rc == KEY_CODE_YES && key == KEY_RESIZE) {
+void TerminalConsole::takeKey(std::optional<DosKey> key) {
+  if (!key || !size_message_.empty()) return;  // nothing to see: keys are not taken
+  if (key->extended) pending_.push_back(0);
+  pending_.push_back(key->code);
+}
+
+bool TerminalConsole::takeInput(int wait_ms) {
+  ::wtimeout(stdscr, wait_ms);
+  wint_t ch = 0;
+  errno = 0;
+  const int rc = ::wget_wch(stdscr, &ch);
+  if (rc == ERR) {
+    if (errno == EINTR) return true;  // a signal: no time out
+    if (wait_ms < 0) gone_ = true;    // end of input or an I/O error: the terminal hung up
+    return false;
+  }
+  if (rc != KEY_CODE_YES) {
+    takeKey(parser_.take(static_cast<char32_t>(ch)));
+  } else if (ch == KEY_RESIZE) {  // the only function key without keypad()
     ::werase(stdscr);
     ::clearok(curscr, TRUE);
     shadow_.invalidate();
     size_message_.clear();
-    return;
   }
-  if (!size_message_.empty()) return;  // nothing to see: keys are not taken
-  std::optional<DosKey> dos = rc == KEY_CODE_YES ? DosKeyForCursesKey(static_cast<int>(key))
-                                                 : DosKeyForChar(static_cast<char32_t>(key));
-  if (!dos) return;
-  if (dos->extended) pending_.push_back(0);
-  pending_.push_back(dos->code);
+  return true;
+}
+
+void TerminalConsole::readInput(int wait_ms) {
+  if (!takeInput(wait_ms)) return;
+  while (parser_.midSequence() && !gone_)
+    if (!takeInput(::get_escdelay())) takeKey(parser_.timeOut());
 }
 
 int TerminalConsole::nextPending() {
@@ -403,15 +435,7 @@ int TerminalConsole::readKey() {
   while (pending_.empty()) {
     if (gone_) return kKeyboardGone;
     flush();
-    wint_t key = 0;
-    errno = 0;
-    int rc = ::wget_wch(stdscr, &key);
-    if (rc == ERR) {
-      if (errno == EINTR) continue;
-      gone_ = true;  // end of input or an I/O error: the terminal hung up
-      continue;
-    }
-    takeKey(rc, static_cast<unsigned>(key));
+    readInput(-1);
   }
   return nextPending();
 }
@@ -420,11 +444,7 @@ bool TerminalConsole::keyWaiting() {
   if (!pending_.empty()) return true;
   if (gone_) return false;
   flush();
-  ::nodelay(stdscr, TRUE);
-  wint_t key = 0;
-  int rc = ::wget_wch(stdscr, &key);
-  ::nodelay(stdscr, FALSE);
-  if (rc != ERR) takeKey(rc, static_cast<unsigned>(key));
+  readInput(0);
   return !pending_.empty();
 }
 

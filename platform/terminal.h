@@ -80,6 +80,7 @@ class TerminalConsole : public Console {
     std::string term;         // the terminal type
     int in_fd = 0;            // the terminal, for reading and writing
     int out_fd = 1;
+    int err_fd = 2;           // where cut messages go once the terminal is restored
     bool set_esc_delay = true;  // 25 ms for a lone Esc (false: ESCDELAY rules)
   };
   // Takes the terminal into screen mode. One at a time per process.
@@ -91,6 +92,7 @@ class TerminalConsole : public Console {
   void bell() override;
   int readKey() override;
   bool keyWaiting() override;
+  // Also writes the full texts of the messages cut so far, one a line.
   void restoreTerminal() override;
 
   // Sends the cells that changed and the cursor, in one update.
@@ -102,11 +104,20 @@ class TerminalConsole : public Console {
   void drawCell(int row, int col, uint8_t ch, uint8_t attr);
   void placeCursor();
   bool showSizeMessage();
-  void takeKey(int rc, unsigned key);
+  // Queues the key's codes, if any.
+  void takeKey(std::optional<DosKey> key);
+  // Waits up to wait_ms (-1: however long) for what the terminal sends and
+  // takes it; false when nothing came.
+  bool takeInput(int wait_ms);
+  // takeInput, then the rest of an escape sequence, each character waited
+  // for up to the escape delay.
+  void readInput(int wait_ms);
   int nextPending();
+  void writeCutMessages();
 
   std::unique_ptr<Screen> screen_;
   ShadowScreen shadow_;
+  KeyParser parser_;
   std::deque<int> pending_;
   std::string size_message_;
   int shown_cursor_ = -1;  // the curs_set value sent last

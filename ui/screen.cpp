@@ -1,5 +1,7 @@
 #include "ui/screen.h"
 
+#include <algorithm>
+
 #include "frame/dates.h"
 #include "ui/field_entry.h"
 #include "ui/video.h"
@@ -65,16 +67,19 @@ void ShowBottomLine(UiContext& p, const std::string& text) {
 }
 
 void ShowMessageBar(UiContext& p, const std::string& message) {
+  const std::string shown = p.os.console->fitMessage(message, platform::kScreenCols);
   ClearToEnd(p, kMessageRow, 1);
   DrawBar(p, kMessageRow);
-  PrintAtColour(p, kMessageRow, static_cast<int16_t>(CentreColumn(message.size())), message, kColourBar);
+  PrintAtColour(p, kMessageRow, static_cast<int16_t>(std::max(CentreColumn(shown.size()), 1)), shown, kColourBar);
   SetColour(p, kColourText);
 }
 
 void ShowErrorWaitEsc(UiContext& p, const std::string& message) {
-  const auto length = static_cast<int16_t>(message.size());
+  // " message...Press <Esc>", three blanks, the key field in column 80 at most
+  const std::string shown = p.os.console->fitMessage(message, platform::kScreenCols - 19);
+  const auto length = static_cast<int16_t>(shown.size());
   ClearRow(p, kPromptRow);
-  PrintAtColour(p, kPromptRow, 1, " " + message + " ", kColourBar);
+  PrintAtColour(p, kPromptRow, 1, " " + shown + " ", kColourBar);
   PrintAtColour(p, kPromptRow, static_cast<int16_t>(length + 2), "...Press <Esc>", kColourText);
   WaitForEscKey(p, static_cast<int16_t>(length + 19));
   ClearRow(p, kPromptRow);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/case_name.h"
 
@@ -39,7 +40,8 @@ TEST_P(WriteConsoleAnsi, SetsTheAttributeAndShowsNoCodes) {
   EXPECT_EQ(console.cursorCol(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WriteConsoleAnsi, ::testing::ValuesIn(kAnsi), test_names::Printed());
+INSTANTIATE_TEST_SUITE_P(Codes, WriteConsoleAnsi, ::testing::ValuesIn(kAnsi),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(WriteConsole, ControlCharactersMoveTheCursorAndRing) {
   VirtualConsole console;
@@ -120,6 +122,30 @@ TEST(MemoryHeadroom, IsTheLesserOfFreeMemoryAndTheLimitsRoom) {
   for (const auto& c : cases)
     EXPECT_EQ(MemoryHeadroom(c.free_bytes, c.limit, c.used), c.expected)
         << c.free_bytes << " free, used " << c.used;
+}
+
+TEST(FitMessage, CutsALongMessageInTheMiddleAndKeepsItsFullText) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string shown;
+  } cases[] = {
+      {"No printer", 61, "No printer"},
+      {std::string(61, 'x'), 61, std::string(61, 'x')},
+      {"printer /home/shop/spool/LPT1.PRN: Permission denied", 30, "printer /home...mission denied"},
+      {"abcdefghij", 9, "abc...hij"},
+      {"abcdefghij", 8, "ab...hij"},
+      {"abcdefghij", 2, "ab"},
+  };
+  VirtualConsole console;
+  std::vector<std::string> cut;
+  for (const auto& c : cases) {
+    const std::string shown = console.fitMessage(c.text, c.width);
+    EXPECT_EQ(shown, c.shown) << c.text << " in " << c.width;
+    EXPECT_LE(shown.size(), c.width);
+    if (c.text.size() > c.width) cut.push_back(c.text);
+  }
+  EXPECT_EQ(console.cutMessages(), cut) << "only the cut ones, in full, in order";
 }
 
 }  // namespace

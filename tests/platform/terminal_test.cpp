@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/keymap.h"
 #include "tests/case_name.h"
+#include "tests/e2e/terminal_types.h"
 
 // The curses library keeps one block for good when newterm fails on an
 // unknown terminal type.
@@ -24,66 +25,108 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n
 namespace shop::platform {
 namespace {
 
-// ---- key tables -----------------------------------------------------------
-
-struct CursesKeyCase {
-  int key;
-  std::optional<DosKey> dos;
-};
-
-TEST(KeyMap, CursesKeysBecomeDosKeys) {
-  const CursesKeyCase cases[] = {
-      {KEY_UP, Extended(72)},    {KEY_DOWN, Extended(80)},  {KEY_LEFT, Extended(75)},
-      {KEY_RIGHT, Extended(77)}, {KEY_PPAGE, Extended(73)}, {KEY_NPAGE, Extended(81)},
-      {KEY_HOME, Extended(71)},  {KEY_FIND, Extended(71)},  {KEY_A1, Extended(71)},
-      {KEY_END, Extended(79)},   {KEY_SELECT, Extended(79)}, {KEY_C1, Extended(79)},
-      {KEY_IC, Extended(82)},    {KEY_DC, Extended(83)},    {KEY_F(1), Extended(59)},
-      {KEY_F(10), Extended(68)}, {KEY_F(12), Extended(134)}, {KEY_BTAB, Extended(15)},
-      {KEY_ENTER, Plain(13)},    {KEY_BACKSPACE, Plain(8)}, {KEY_MOUSE, std::nullopt},
-      {KEY_F(20), std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DosKeyForCursesKey(c.key), c.dos) << "curses key " << c.key;
-}
-
-struct CharCase {
-  char32_t ch;
-  std::optional<DosKey> dos;
-};
+// ---- key parser -------------------------------------------------------------
 
 TEST(KeyMap, CharactersBecomeDosCharacters) {
-  const CharCase cases[] = {
-      {U'\r', Plain(13)}, {U'\n', Plain(13)}, {0x7F, Plain(8)},    {0x08, Plain(8)},
-      {U'\t', Plain(9)},  {0x1B, Plain(27)},  {0x01, Plain(1)},    {U'a', Plain(97)},
-      {U'~', Plain(126)}, {U'é', Plain(130)}, {U'£', Plain(156)},  {U'中', std::nullopt},
+  const struct {
+    char32_t ch;
+    std::optional<DosKey> dos;
+  } cases[] = {
+      {U'\r', Plain(13)}, {U'\n', Plain(13)}, {0x7F, Plain(8)},   {0x08, Plain(8)},     {U'\t', Plain(9)},
+      {0x1B, Plain(27)},  {0x01, Plain(1)},   {U'a', Plain(97)}, {U'~', Plain(126)},   {U'é', Plain(130)},
+      {U'£', Plain(156)}, {0, Extended(3)},   {U'中', std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DosKeyForChar(c.ch), c.dos) << "U+" << std::hex << +c.ch;
 }
 
-struct SequenceCase {
-  const char* bytes;
-  std::optional<DosKey> dos;
-};
+// Each read goes to the parser character by character; kDelay is the escape
+// delay running out with nothing more.
+const std::u32string kDelay = U"<delay>";
 
-TEST(KeyMap, WhatEachTerminalSendsForHomeEndAndFunctionKeys) {
-  const SequenceCase cases[] = {
-      {"\033OH", Extended(71)},   {"\033[H", Extended(71)},   // xterm
-      {"\033[1~", Extended(71)},  {"\033[7~", Extended(71)},  // tmux, screen, Linux; rxvt
-      {"\033OF", Extended(79)},   {"\033[F", Extended(79)},   // xterm
-      {"\033[4~", Extended(79)},  {"\033[8~", Extended(79)},  // tmux, screen, Linux; rxvt
-      {"\033OP", Extended(59)},   {"\033[11~", Extended(59)}, // xterm, tmux; rxvt, PuTTY
-      {"\033[[A", Extended(59)},  {"\033[[E", Extended(63)},  // the Linux console
-      {"\033[21~", Extended(68)}, {"\033[6~", Extended(81)},
-      {"\033OA", Extended(72)},   {"\033[D", Extended(75)},
-      {"\033[Z", Extended(15)},   {"\033[99~", std::nullopt},
+std::vector<int> Parse(KeyParser& parser, const std::vector<std::u32string>& reads) {
+  std::vector<int> keys;
+  auto add = [&](std::optional<DosKey> key) {
+    if (!key) return;
+    if (key->extended) keys.push_back(0);
+    keys.push_back(key->code);
   };
-  for (const auto& c : cases) EXPECT_EQ(DosKeyForSequence(c.bytes), c.dos) << c.bytes + 1;
+  for (const std::u32string& read : reads) {
+    if (read == kDelay) add(parser.timeOut());
+    else
+      for (char32_t ch : read) add(parser.take(ch));
+  }
+  return keys;
 }
 
-TEST(KeyMap, EveryExtraSequenceIsAnEscapeSequenceOfAMappedKey) {
+struct ParseCase {
+  const char* name;
+  std::vector<std::u32string> reads;
+  std::vector<int> keys;
+};
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+const ParseCase kParses[] = {
+    {"AltDigit", {U"\0332", U"a"}, {'a'}},
+    {"AltLetter", {U"\033x", U"b"}, {'b'}},
+    {"AltAccentedLetter", {U"\033é", U"é"}, {130}},
+    {"ShiftUp", {U"\033[1;2A", U"z"}, {'z'}},
+    {"CtrlRight", {U"\033[1;5C"}, {}},
+    {"F1AsSs3", {U"\033OP"}, {0, 59}},
+    {"UnknownCsiWithParameters", {U"\033[38;5;200u\033[?1;2c", U"q"}, {'q'}},
+    {"UnknownSs3", {U"\033Ow", U"q"}, {'q'}},
+    {"LoneEsc", {U"\033", kDelay}, {27}},
+    {"EscTwiceWithDelays", {U"\033", kDelay, U"\033", kDelay}, {27, 27}},
+    {"AltEsc", {U"\033\033", kDelay, U"x"}, {'x'}},
+    {"AltTab", {U"\033\t", U"x"}, {'x'}},
+    {"AltUpAsEscEsc", {U"\033\033[A", U"x"}, {'x'}},
+    {"Nul", {std::u32string(U"\0a", 2)}, {0, 3, 'a'}},
+    {"NulBeforeAnExtendedKey", {std::u32string(U"\0\033[B", 4)}, {0, 3, 0, 80}},
+    {"SplitAcrossReads", {U"\033[1", U";2", U"A", U"\033", U"O", U"P", U"\033[", U"1~"}, {0, 59, 0, 71}},
+    {"UnfinishedSequenceTimesOut", {U"\033[1;", kDelay, U"A"}, {'A'}},
+    {"ControlCharacterBreaksASequence", {U"\033[1\r"}, {13}},
+    {"EscBreaksASequence", {U"\033[\033[B"}, {0, 80}},
+    {"OverlongSequence", {U"\033[" + std::u32string(100, U'1') + U"A", U"b"}, {'b'}},
+    {"TextAroundSequences", {U"a\033[Ab\033OHc"}, {'a', 0, 72, 'b', 0, 71, 'c'}},
+    // What the terminals send for keys of the table.
+    {"HomeXterm", {U"\033OH\033[H"}, {0, 71, 0, 71}},
+    {"HomeTmuxScreenLinuxRxvt", {U"\033[1~\033[7~"}, {0, 71, 0, 71}},
+    {"EndXterm", {U"\033OF\033[F"}, {0, 79, 0, 79}},
+    {"EndTmuxScreenLinuxRxvt", {U"\033[4~\033[8~"}, {0, 79, 0, 79}},
+    {"FunctionKeysRxvtPutty", {U"\033[11~\033[21~"}, {0, 59, 0, 68}},
+    {"FunctionKeysLinuxConsole", {U"\033[[A\033[[E"}, {0, 59, 0, 63}},
+    {"PgDnUpLeftShiftTab", {U"\033[6~\033OA\033[D\033[Z"}, {0, 81, 0, 72, 0, 75, 0, 15}},
+    {"UnmappedTildeKey", {U"\033[99~"}, {}},
+};
+
+class ParsedKeys : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParsedKeys, AreReadAsDosKeys) {
+  KeyParser parser;
+  EXPECT_EQ(Parse(parser, GetParam().reads), GetParam().keys);
+  EXPECT_FALSE(parser.midSequence());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ParsedKeys, ::testing::ValuesIn(kParses),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(KeyParser, EveryExtraSequenceIsReadWholeAsItsKey) {
   for (const KeySequence& seq : ExtraKeySequences()) {
-    EXPECT_EQ(seq.bytes.substr(0, 1), "\033");
-    EXPECT_TRUE(DosKeyForCursesKey(seq.curses_key).has_value()) << seq.bytes.substr(1);
+    KeyParser parser;
+    std::optional<DosKey> key;
+    for (char c : seq.bytes) {
+      EXPECT_FALSE(key.has_value()) << "ended early: " << seq.bytes.substr(1);
+      key = parser.take(static_cast<unsigned char>(c));
+    }
+    EXPECT_EQ(key, seq.key) << seq.bytes.substr(1);
   }
+}
+
+TEST(KeyParser, AddedSequencesJoinButDoNotReplaceTheTable) {
+  KeyParser parser;
+  parser.addSequence("\033[M", Extended(kScanF1));
+  parser.addSequence("\033[A", Extended(kScanF1));
+  parser.addSequence("q", Extended(kScanF1));  // not an escape sequence
+  EXPECT_EQ(Parse(parser, {U"\033[M\033[Aq"}), (std::vector<int>{0, 59, 0, 72, 'q'}));
 }
 
 // ---- code page 437 ---------------------------------------------------------
@@ -149,7 +192,8 @@ TEST_P(AttributeStyle, MapsToTerminalColours) {
   EXPECT_EQ(StyleOf(GetParam().attr, GetParam().caps), GetParam().style);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeStyle, ::testing::ValuesIn(kStyles), test_names::Printed());
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeStyle, ::testing::ValuesIn(kStyles),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(PairOf, EveryCombinationHasItsOwnPairInRange) {
   for (int colours : {8, 16}) {
@@ -235,11 +279,12 @@ class PtyConsole : public ::testing::Test {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
   }
-  Status open(const std::string& term) {
+  Status open(const std::string& term, int err_fd = 2) {
     TerminalConsole::Options options;
     options.term = term;
     options.in_fd = slave_;
     options.out_fd = slave_;
+    options.err_fd = err_fd;
     return TerminalConsole::open(options, console_);
   }
   void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
@@ -262,24 +307,26 @@ class PtyConsole : public ::testing::Test {
 };
 
 struct TypedCase {
+  const char* name;
   const char* term;
   std::string bytes;
   std::vector<int> keys;
 };
-void PrintTo(const TypedCase& c, std::ostream* os) {
-  *os << c.term << " gives";
-  for (int key : c.keys) *os << " " << key;
-}
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 
 // What a terminal (or tmux in front of the program) sends, read under TERM.
 const TypedCase kTyped[] = {
-    {"xterm-256color", "\033OA\033OH\033OP", {0, 72, 0, 71, 0, 59}},
-    {"xterm-256color", "\033[1~\033[4~\033[6~", {0, 71, 0, 79, 0, 81}},  // from tmux
-    {"xterm-256color", "\177\r\t", {8, 13, 9}},
-    {"screen-256color", "\033[1~\033[4~\033OP\033[21~", {0, 71, 0, 79, 0, 59, 0, 68}},
-    {"tmux-256color", "\033OH\033[2~\033[3~\b", {0, 71, 0, 82, 0, 83, 8}},
-    {"linux", "\033[[A\033[1~\033OP\033[4~", {0, 59, 0, 71, 0, 59, 0, 79}},
-    {"linux", "\303\251x", {130, 'x'}},  // é in UTF-8
+    {"XtermCursorHomeF1", "xterm-256color", "\033OA\033OH\033OP", {0, 72, 0, 71, 0, 59}},
+    {"XtermFromTmux", "xterm-256color", "\033[1~\033[4~\033[6~", {0, 71, 0, 79, 0, 81}},
+    {"XtermControls", "xterm-256color", "\177\r\t", {8, 13, 9}},
+    {"Screen", "screen-256color", "\033[1~\033[4~\033OP\033[21~", {0, 71, 0, 79, 0, 59, 0, 68}},
+    {"Tmux", "tmux-256color", "\033OH\033[2~\033[3~\b", {0, 71, 0, 82, 0, 83, 8}},
+    {"Linux", "linux", "\033[[A\033[1~\033OP\033[4~", {0, 59, 0, 71, 0, 59, 0, 79}},
+    {"LinuxUtf8", "linux", "\303\251x", {130, 'x'}},  // é in UTF-8
+    {"XtermAltAndModifiedArrows", "xterm-256color", "\0332\033x\033[1;2A\033[1;5Cq", {'q'}},
+    {"LinuxAltAndModifiedArrows", "linux", "\0332\033x\033[1;2A\033[1;5Cq", {'q'}},
+    {"TmuxNul", "tmux-256color", std::string("\0z", 2), {0, 3, 'z'}},
+    {"ScreenLoneEsc", "screen", "\033", {27}},
 };
 
 class TypedKeys : public PtyConsole, public ::testing::WithParamInterface<TypedCase> {};
@@ -291,7 +338,32 @@ TEST_P(TypedKeys, ArriveAsDosCodes) {
   EXPECT_FALSE(console_->keyWaiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TypedKeys, ::testing::ValuesIn(kTyped), test_names::Printed());
+INSTANTIATE_TEST_SUITE_P(Terminals, TypedKeys, ::testing::ValuesIn(kTyped),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+class DescribedKeys : public PtyConsole, public ::testing::WithParamInterface<const char*> {};
+
+// Each key string of the terminal description is read whole, as its key
+// (Ctrl+A after it ends the keys read).
+TEST_P(DescribedKeys, ArriveAsTheirDosKeys) {
+  ASSERT_TRUE(open(GetParam()).ok());
+  int checked = 0;
+  for (const KeyCapability& cap : KeyCapabilities()) {
+    const char* value = ::tigetstr(cap.name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1) || value[0] != '\033') continue;
+    type(std::string(value) + "\x01");
+    std::vector<int> expected, keys;
+    if (cap.key.extended) expected.push_back(0);
+    expected.push_back(cap.key.code);
+    expected.push_back(1);
+    while (keys.empty() || (keys.back() != 1 && keys.back() != kKeyboardGone)) keys.push_back(console_->readKey());
+    EXPECT_EQ(keys, expected) << cap.name << " " << (value + 1);
+    ++checked;
+  }
+  EXPECT_GE(checked, 10) << "the description has its arrows and function keys";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DescribedKeys, e2e::kTerminalTypes, e2e::TerminalTestName);
 
 TEST_F(PtyConsole, AnUnknownTerminalTypeIsNamed) {
   Status status = open("no-such-terminal");
@@ -372,6 +444,31 @@ TEST_F(PtyConsole, RestoreLeavesScreenModeAndTheNextUpdateReturns) {
   std::string again = sent();
   EXPECT_NE(again.find("\033[?1049h"), std::string::npos);
   EXPECT_NE(again.find('A'), std::string::npos);
+}
+
+TEST_F(PtyConsole, CutMessagesGoToTheErrorOutputOnceTheTerminalIsRestored) {
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+  auto error_output = [&] {
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    return out;
+  };
+  ASSERT_TRUE(open("xterm-256color", err[1]).ok());
+  const std::string path = "cannot open printer /srv/shops/main-street/spool/printers/LPT1.PRN";
+  EXPECT_EQ(console_->fitMessage(path, 20), "cannot o.../LPT1.PRN");
+  EXPECT_EQ(console_->fitMessage("No printer", 20), "No printer");
+  EXPECT_EQ(error_output(), "") << "nothing while the screen is up";
+  console_->restoreTerminal();
+  EXPECT_EQ(error_output(), path + "\n");
+  console_->fitMessage(path + " again", 20);
+  console_.reset();
+  EXPECT_EQ(error_output(), path + " again\n") << "each written once";
+  ::close(err[0]);
+  ::close(err[1]);
 }
 
 }  // namespace

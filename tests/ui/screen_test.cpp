@@ -101,6 +101,31 @@ TEST_F(ScreenTest, ShowErrorWaitEscPlacesTheMessageTheTextAndTheKeyField) {
   EXPECT_EQ(console.cursorCol(), 29);
 }
 
+// A printer error naming a long host path: cut so that the key field stays
+// in column 80, the full text kept for the shell.
+TEST_F(ScreenTest, ALongErrorIsCutSoThatItsKeyFieldStaysOnTheRow) {
+  setShopKeyTables();
+  const std::string message = "Cannot open /srv/shop/" + std::string(50, 'd') + "/LPT1.PRN: No such file or directory";
+  EXPECT_THROW(ShowErrorWaitEsc(p, message), platform::KeyboardGone);
+  const std::string shown = message.substr(0, 29) + "..." + message.substr(message.size() - 29);
+  EXPECT_EQ(textAt(25, 1, 80), " " + shown + "...Press <Esc>   _");
+  EXPECT_EQ(console.cursorRow(), 25);
+  EXPECT_EQ(console.cursorCol(), 80);
+  EXPECT_EQ(console.cutMessages(), std::vector<std::string>{message});
+}
+
+TEST_F(ScreenTest, ALongMessageBarFillsItsRowOnly) {
+  const std::string message = std::string(40, 'a') + std::string(41, 'b');
+  ShowMessageBar(p, message);
+  EXPECT_EQ(textAt(22, 1, 80), std::string(38, 'a') + "..." + std::string(39, 'b'));
+  EXPECT_EQ(charAt(21, 80), 0) << "nothing runs back onto row 21";
+  EXPECT_EQ(console.cutMessages(), std::vector<std::string>{message});
+  ShowMessageBar(p, std::string(80, 'x'));
+  EXPECT_EQ(textAt(22, 1, 80), std::string(80, 'x'));
+  EXPECT_EQ(charAt(21, 80), 0);
+  EXPECT_EQ(console.cutMessages().size(), 1u) << "a message that fits is not kept";
+}
+
 TEST_F(ScreenTest, WaitForEscShowsItsPromptAndKeyField) {
   setShopKeyTables();
   EXPECT_THROW(WaitForEsc(p), platform::KeyboardGone);
