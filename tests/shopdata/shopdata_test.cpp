@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "storage/index_kit.h"
+#include "tests/support/shell_run.h"
 #include "tools/shopdata/shop_tool.h"
 
 namespace shop {
@@ -59,15 +60,8 @@ class ShopDataTest : public ::testing::Test {
     const fs::path err_file = dir.string() + ".stderr";
     const std::string command = limits + "SHOP_CLOCK='1996-07-15 10:00' " + prefix + tool + " " + args + " 2>" +
                                 err_file.string();
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = ReadFile(err_file);
+    const testing::ShellResult shell = testing::RunShell(command);
+    RunResult result{shell.exit_code, shell.out, ReadFile(err_file)};
     fs::remove(err_file);
     return result;
   }
