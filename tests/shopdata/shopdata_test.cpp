@@ -408,11 +408,11 @@ TEST_P(ReindexTest, RebuildsTheTicketIndexSoThatCheckIsCleanAndTheDumpTheSame) {
   makeDemo("--tickets 60 --customers 8");
   const std::string dump = run("dump " + shop() + " tickets").out;
   GetParam().damage(dir);
-  const RunResult rebuilt = run("reindex " + shop() + " tickets");
+  const RunResult rebuilt = run("reindex " + shop());
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.all();
-  EXPECT_NE(rebuilt.out.find("C:TICKETS.IDX: rebuilt from C:TICKETS.DAT: 58 records, 2 free record numbers"),
-            std::string::npos)
-      << rebuilt.out;
+  EXPECT_EQ(rebuilt.out,
+            "C:TICKETS.IDX: rebuilt from C:TICKETS.DAT: 58 records, 2 free record numbers\n"
+            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 8 records, 0 free record numbers\n");
   const RunResult check = run("check " + shop());
   EXPECT_EQ(check.exit_code, 0) << check.all();
   // Deleted tickets 25 and 50 stay free: the same live records, numbers and all.
@@ -451,6 +451,7 @@ TEST_F(ShopDataTest, ReindexIsRefusedWhileAStationRunsAProgramInTheShop) {
   EXPECT_EQ(snapshot(), before);
   ASSERT_TRUE(station.unlock(app::StationPresenceName(3)).ok());
   EXPECT_EQ(run("reindex " + shop()).exit_code, 0);
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ void Rebuild::build() {
                 std::to_string(kBuildSlot)});
   loadRecords();
   freeNumbers();
+  command('W', {std::to_string(kBuildSlot)});  // the bulk load's header
   command('K', {std::to_string(kBuildSlot)});
 }
 
