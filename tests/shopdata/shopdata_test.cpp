@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"FileInTheWay", "new /dev/null/shop", 1, "cannot make directory /dev/null/shop: Not a directory"},
         CliCase{"MissingDirectory", "check /nonexistent/shop", 1, "/nonexistent/shop: no such directory"},
         CliCase{"NoShop", "check /tmp", 1, "/tmp holds no shop: Kr1.Mas is missing"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 struct ShopCase {
   std::string name;
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"Empty", "new", "", 0, 0},
                                            ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
                                            ShopCase{"Demo", "demo", "", 50, 192}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(ShopDataTest, OneStationMakesTheSingleStationMarkerAndTwentyDoNot) {
   for (const char* stations : {"1", "20"}) {
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:TICKETS.DAT: record 4 (ticket 1004): key 2 \"15552263     1004\" is not in the index"},
         DamageCase{"DamagedMap", [](const fs::path& d) { fs::resize_file(d / "CUSTOMER.MAP", 100); },
                    "C:CUSTOMER.IDX: "}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // Above 32766 the entry is one problem among the others, found after it.
 TEST_F(ShopDataTest, AnEntryAbove32766DoesNotEndTheCheck) {
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::ofstream(d / "TICKETS.IDX", std::ios::binary) << std::string(3000, 'x');
                                   }},
                       IndexDamage{"EntryRemoved", [](const fs::path& d) { RemoveFirstEntryOfKey2(d.string()); }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(ShopDataTest, ReindexIsRefusedWhileAStationRunsAProgramInTheShop) {
   makeDemo("--tickets 10 --customers 2");
