@@ -2,9 +2,26 @@
 
 #include <cstdio>
 
+#include "frame/setup_parse.h"
 #include "platform/host_machine.h"
 
 namespace shop::app {
+namespace {
+
+bool InShopDirectory(const Program& p) { return p.os.files->exists(frame::kFileDirectoryFile); }
+
+// Held until the process ends; a second process on the same connection
+// simply finds it taken.
+void ClaimStationPresence(Program& p) {
+  bool granted = false;
+  if (p.os.locks && InShopDirectory(p)) {
+    (void)p.os.locks->lockSet({StationPresenceName(p.os.locks->connectionNumber())}, false, &granted);
+  }
+}
+
+}  // namespace
+
+std::string StationPresenceName(int connection) { return "SHOP STATION " + std::to_string(connection); }
 
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body) {
   platform::HostMachine machine;
@@ -14,6 +31,7 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   }
   Program p;
   p.os = machine.platform();
+  ClaimStationPresence(p);
   int code = 0;
   try {
     body(p);
@@ -24,6 +42,10 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   }
   const platform::VideoMemory last = machine.closeTerminal();
   if (code != 0 && options.with_terminal) std::fputs(platform::ScreenText(last).c_str(), stderr);
+  if (code != 0 && !InShopDirectory(p)) {
+    std::fprintf(stderr, "%s: this is not a shop directory (no %s); run the program in a shop's directory, or "
+                 "make one with: shopdata new DIR\n", options.name.c_str(), frame::kFileDirectoryFile);
+  }
   return code;
 }
 

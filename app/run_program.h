@@ -20,4 +20,9 @@ struct RunOptions {
 // message is still there to read.
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body);
 
+// The lock name a station holds while it runs a program in a shop
+// directory, so that a tool that must be alone with the files (shopdata
+// reindex) can tell that it is not.
+std::string StationPresenceName(int connection);
+
 }  // namespace shop::app

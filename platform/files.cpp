@@ -23,7 +23,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return t
 
 class HostFile : public File {
  public:
-  HostFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  HostFile(int fd, std::string name, bool writable) : fd_(fd), name_(std::move(name)), writable_(writable) {}
   ~HostFile() override { ::close(fd_); }
 
   // A whole range takes one pread; readOn goes on after a short one (the
@@ -38,6 +38,7 @@ class HostFile : public File {
   }
 
   Status write(uint64_t offset, const void* buf, size_t n) override {
+    if (!writable_) return refusedAsReadOnly("write");
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
@@ -56,6 +57,7 @@ class HostFile : public File {
   }
 
   Status truncate(uint64_t size) override {
+    if (!writable_) return refusedAsReadOnly("truncate");
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno("cannot truncate", name_, errno);
     return Status::Ok();
   }
@@ -82,8 +84,16 @@ class HostFile : public File {
     return Status::Ok();
   }
 
+  // A file opened for reading only (the user may not write it, or the
+  // mount is read-only) says so, rather than "bad file descriptor".
+  Status refusedAsReadOnly(const std::string& what) const {
+    return Status::Error("cannot " + what + " " + name_ + ": " + std::strerror(EACCES) +
+                             " (this user may only read it)", EACCES);
+  }
+
   int fd_;
   std::string name_;
+  bool writable_;
 };
 
 class MemoryFile : public File {
@@ -226,7 +236,7 @@ Status HostFileSystem::open(const std::string& dos_name, OpenMode mode, std::uni
     fd = ::open(path->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Status::FromErrno("cannot open", dos_name, errno);
-  *out = std::make_unique<HostFile>(fd, dos_name);
+  *out = std::make_unique<HostFile>(fd, dos_name, mode != OpenMode::Read);
   return Status::Ok();
 }
 

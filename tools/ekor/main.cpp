@@ -14,6 +14,7 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "tools/info_options.h"
 
 namespace {
 
@@ -75,6 +76,18 @@ void RunMenu(Program& p) {
   }
 }
 
+const char kUsage[] =
+    "Usage: E$KOR [--help | --version]\n"
+    "The menu of the shop programs, full screen (80 x 25): physical inventory (physcnt),\n"
+    "inventory aging (agingrpt), location/ticket (locrpt) and customer inactivity\n"
+    "(inactrpt). The chosen program takes the menu's place and comes back to it when it\n"
+    "ends. Run it in the shop's directory; it reads KR3.MAS there. Esc or 0 ends it.\n"
+    "Installed as E$KOR (the name the programs return to) and shop-menu.\n"
+    "See E$KOR(1) and shop-settings(7).\n";
+
 }  // namespace
 
-int main() { return app::RunProgram({kSelf, true}, RunMenu); }
+int main(int argc, char** argv) {
+  if (const auto done = tools::AnswerInfoOptions(argc, argv, kUsage, "E$KOR 1.0.0")) return *done;
+  return app::RunProgram({kSelf, true}, RunMenu);
+}

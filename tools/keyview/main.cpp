@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "tools/info_options.h"
 
 namespace {
 
@@ -64,9 +65,17 @@ void DrawScreen(Console& console, const std::string& term) {
   console.setCursorShape(14, 14);
 }
 
+const char kUsage[] =
+    "Usage: shop-keyview [--help | --version]\n"
+    "Shows, full screen (80 x 25), the DOS key codes that the shop programs receive for\n"
+    "each key pressed on this terminal, with a sample of the line and block characters:\n"
+    "for checking a terminal and its TERM setting before a station uses it.\n"
+    "Esc twice or q ends it.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto done = shop::tools::AnswerInfoOptions(argc, argv, kUsage, "shop-keyview 1.0.0")) return *done;
   shop::platform::ProcessEnvironment env;
   std::unique_ptr<Console> console;
   shop::platform::Status status = shop::platform::OpenConsole(env, console);

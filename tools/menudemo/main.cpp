@@ -14,6 +14,7 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "tools/info_options.h"
 
 namespace {
 
@@ -93,9 +94,15 @@ void RunMainMenu(Program& p) {
   ShowMessageBar(p, "Please Stand By...");
 }
 
+const char kUsage[] =
+    "Usage: menudemo [--help | --version]\n"
+    "A demo of the screen library, full screen (80 x 25): a main menu, a second menu and\n"
+    "a field entry screen. Reads KR3.MAS from the current directory. Esc goes back.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto done = tools::AnswerInfoOptions(argc, argv, kUsage, "menudemo 1.0.0")) return *done;
   return app::RunProgram({kTitle, true}, [](Program& p) {
     p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
     p.shop.ShopConfig[frame::kStationNumber] = " 1";

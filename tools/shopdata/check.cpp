@@ -1,129 +1,140 @@
 // shopdata check: the set-up files through the programs' own readers, the
 // index checker on every index, and every live record's keys against the
-// entries of its index.
-#include <sstream>
+// entries of its index. It only reads (the tool gives it a read-only file
+// system) and walks each index with a kit of its own, so that no entry,
+// however damaged, ends the check.
+#include <filesystem>
 
-#include "app/key_tables.h"
 #include "app/customer_record.h"
-#include "frame/file_params.h"
+#include "app/key_tables.h"
+#include "app/param_record.h"
 #include "app/setup_files.h"
+#include "app/startup.h"
 #include "app/ticket_record.h"
+#include "frame/file_params.h"
+#include "frame/setup_parse.h"
 #include "storage/index_check.h"
+#include "storage/index_kit.h"
 #include "storage/keyed_access.h"
+#include "tools/shopdata/shop_records.h"
 #include "tools/shopdata/shop_tool.h"
 #include "ui/key_tables.h"
 
 namespace shop::tools {
 namespace {
 
-std::vector<std::string> SplitKeys(const std::string& keys) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(keys);
-  while (std::getline(in, part, '\\')) parts.push_back(part);
-  return parts;
-}
+constexpr int kCheckSlot = 1;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Plural(uint64_t n, const std::string& word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
 
 // One indexed file under check.
 class IndexedFileCheck {
  public:
   IndexedFileCheck(ShopTool& tool, int16_t logical, std::vector<std::string>& problems)
-      : tool_(tool), p_(tool.program()), logical_(logical), problems_(problems) {}
+      : tool_(tool), records_(tool, logical), kit_(tool.files(), nullptr), problems_(problems) {}
 
   // Runs the checks; the summary line for out.
   std::string run();
 
  private:
-  bool tickets() const { return logical_ == app::kTicketLogicalFile; }
-  int16_t fileNumber() const { return tickets() ? p_.records.TicketFileNumber : p_.records.CustomerFileNumber; }
-  void problem(const std::string& text) { problems_.push_back(p_.files.DataFileName + ": " + text); }
-  // A command's number result (H, M, T ...), or -1 after an error.
-  int numberOf(const std::string& letter);
+  void problem(const std::string& text) { problems_.push_back(records_.dataName() + ": " + text); }
+  bool filesPresent();
+  // A kit command on the check's slot; its number result, or -1 after an error.
+  int numberOf(char letter);
   void checkFileLength();
   void readRecordKeys();
   void walkKeyNumber(int k);
   void reportUnindexed();
   std::string describe(uint32_t r) const;
+  std::string slotCommand(const std::string& command) const { return command + "\\" + std::to_string(kCheckSlot); }
 
   ShopTool& tool_;
-  Program& p_;
-  int16_t logical_;
+  ShopRecords records_;
+  storage::IndexKit kit_;
   std::vector<std::string>& problems_;
   IssuedRecords issued_;
-  uint32_t on_file_ = 0;
-  int key_length_ = 0;
   std::vector<std::vector<std::string>> keys_;  // by record: its keys
   std::vector<std::vector<bool>> seen_;         // by record: key k found
   std::vector<std::string> labels_;             // by record: ticket or code
 };
 
-int IndexedFileCheck::numberOf(const std::string& letter) {
-  const std::string error = tool_.guarded([&] { storage::IndexFileCommand(p_, letter, fileNumber()); });
-  if (!error.empty()) {
-    problem(error);
+bool IndexedFileCheck::filesPresent() {
+  if (records_.indexName().empty()) {
+    problem("the file directory gives it no index");
+    return false;
+  }
+  bool present = true;
+  for (const std::string& name : {records_.dataName(), records_.indexName(), records_.mapName()}) {
+    if (tool_.files().exists(name)) continue;
+    problems_.push_back(name + ": missing");
+    present = false;
+  }
+  return present;
+}
+
+int IndexedFileCheck::numberOf(char letter) {
+  const storage::KitResult& r = kit_.command(slotCommand(std::string(1, letter)));
+  if (r.status != storage::kDone) {
+    problems_.push_back(records_.indexName() + ": command " + letter + " gives status " + std::to_string(r.status));
     return -1;
   }
-  return p_.index.IndexRecordNumber;
+  return static_cast<int>(r.record);
 }
 
 std::string IndexedFileCheck::describe(uint32_t r) const {
   std::string text = "record " + std::to_string(r);
-  if (r < labels_.size()) text += (tickets() ? " (ticket " : " (customer ") + labels_[r] + ")";
+  if (r < labels_.size() && !labels_[r].empty()) text += " (" + labels_[r] + ")";
   return text;
 }
 
 void IndexedFileCheck::checkFileLength() {
-  const storage::RandomFile* data = storage::RandomFileAt(p_, fileNumber());
-  uint64_t size = 0;
-  if (data == nullptr || !data->file->size(&size).ok()) {
-    problem("cannot read the data file");
-    return;
-  }
-  on_file_ = static_cast<uint32_t>(size / static_cast<uint64_t>(data->record_length));
-  if (on_file_ < issued_.highest || size % static_cast<uint64_t>(data->record_length) != 0) {
-    problem("the file is " + std::to_string(size) + " bytes, " + std::to_string(on_file_) +
-            " whole records of " + std::to_string(data->record_length) + " bytes, but the index has issued " +
-            std::to_string(issued_.highest) + ": the file is cut short");
+  const uint64_t size = records_.size();
+  const auto length = static_cast<uint64_t>(records_.recordLength());
+  const uint32_t whole = records_.wholeRecords();
+  if (whole < issued_.highest || size % length != 0) {
+    problem("the file is " + std::to_string(size) + " bytes, " + std::to_string(whole) + " whole records of " +
+            std::to_string(length) + " bytes, but the index has issued " + std::to_string(issued_.highest) +
+            ": the file is cut short");
+  } else if (whole > issued_.highest) {
+    problem("the file holds " + std::to_string(whole) + " records, but the index has issued only " +
+            std::to_string(issued_.highest) + ": records " + std::to_string(issued_.highest + 1) + " to " +
+            std::to_string(whole) + " are in no index (shopdata reindex takes them in)");
   }
 }
 
 void IndexedFileCheck::readRecordKeys() {
-  const uint32_t last = std::min(on_file_, issued_.highest);
+  const uint32_t last = std::min(records_.wholeRecords(), issued_.highest);
   keys_.assign(last + 1, {});
   labels_.assign(last + 1, {});
   for (uint32_t r = 1; r <= last; ++r) {
     if (!issued_.live[r]) continue;
-    const auto n = static_cast<int16_t>(r);
-    const bool read = tickets() ? app::ReadTicket(p_, n) : app::ReadCustomer(p_, n);
-    if (!read) {
+    if (!records_.read(r)) {
       problem("record " + std::to_string(r) + " cannot be read");
       continue;
     }
-    if (tickets()) {
-      keys_[r] = SplitKeys(app::TicketIndexKeys(p_));
-      labels_[r] = p_.records.TicketRecord.ticket_number;
-    } else {
-      keys_[r] = SplitKeys(app::CustomerIndexKeys(p_.records.CustomerRecord));
-      labels_[r] = Quoted(p_.records.CustomerRecord.customer_code);
-    }
+    keys_[r] = records_.keys();
+    labels_[r] = records_.label();
   }
   seen_.assign(last + 1, {});
   for (uint32_t r = 0; r <= last; ++r) seen_[r].assign(keys_[r].size(), false);
 }
 
 void IndexedFileCheck::walkKeyNumber(int k) {
-  const std::string slot = std::to_string(fileNumber());
-  std::string error = tool_.guarded([&] { storage::IndexKeyNumberCommand(p_, "F", std::to_string(k), slot); });
+  const storage::KitResult* entry = &kit_.command(slotCommand("F\\" + std::to_string(k)));
   // Every entry of one key number, at most once per record issued.
-  for (uint32_t steps = 0; error.empty() && p_.index.IndexStatus == 0 && steps <= issued_.highest; ++steps) {
-    const auto r = static_cast<uint32_t>(p_.index.IndexRecordNumber);
-    storage::GetIndexKey(p_, 1, static_cast<int16_t>(key_length_));
-    const std::string key = p_.index.IndexKeyValue;
-    if (r > issued_.highest || !issued_.live[r]) {
-      problem("key " + std::to_string(k) + " entry " + Quoted(key) + " names record " + std::to_string(r) +
-              ", which is not in use");
+  for (uint32_t steps = 0; entry->status == storage::kDone && steps <= issued_.highest; ++steps) {
+    const uint32_t r = entry->record;
+    const std::string key = entry->keyText();
+    const std::string named = "key " + std::to_string(k) + " entry " + Quoted(key) + " names record " + std::to_string(r);
+    if (r > storage::kMaxRecordNumber) {
+      problems_.push_back(records_.indexName() + ": " + named + ", above the highest record number " +
+                          std::to_string(storage::kMaxRecordNumber));
+    } else if (r > issued_.highest || !issued_.live[r]) {
+      problem(named + ", which is not in use");
     } else if (r < keys_.size() && static_cast<size_t>(k) <= keys_[r].size()) {
       const std::string& expected = keys_[r][static_cast<size_t>(k - 1)];
       if (key != expected) {
@@ -132,9 +143,13 @@ void IndexedFileCheck::walkKeyNumber(int k) {
       }
       seen_[r][static_cast<size_t>(k - 1)] = true;
     }
-    error = tool_.guarded([&] { storage::IndexFileCommand(p_, "N", fileNumber()); });
+    entry = &kit_.command(slotCommand("N"));
   }
-  if (!error.empty()) problem(error);
+  const int status = entry->status;
+  if (status != storage::kDone && status != storage::kAboveLast && status != storage::kNoRecords) {
+    problems_.push_back(records_.indexName() + ": walking key " + std::to_string(k) + " stops with status " +
+                        std::to_string(status));
+  }
 }
 
 void IndexedFileCheck::reportUnindexed() {
@@ -149,37 +164,36 @@ void IndexedFileCheck::reportUnindexed() {
 
 std::string IndexedFileCheck::run() {
   const size_t before = problems_.size();
-  frame::FileParams(p_, logical_);
-  const std::string index_name = p_.files.IndexFileName;
-  if (index_name.empty()) {
-    problem("the file directory gives it no index");
-    return {};
+  const std::string& index_name = records_.indexName();
+  if (!filesPresent()) return index_name.empty() ? std::string() : index_name + ": missing files";
+  for (const std::string& text : storage::CheckIndex(tool_.files(), index_name)) {
+    problems_.push_back(index_name + ": " + text);
   }
-  for (const std::string& text : storage::CheckIndex(tool_.files(), index_name)) problems_.push_back(index_name + ": " + text);
   // The records are checked against what the kit finds even in a damaged
   // index, as long as its header can be read.
-  issued_ = ReadIssuedRecords(tool_, p_.files.MapFileName);
+  issued_ = ReadIssuedRecords(tool_, records_.mapName());
   if (!issued_.problems.empty()) {
     for (const std::string& text : issued_.problems) problems_.push_back(text);
     return index_name + ": damaged";
   }
-  std::string error;
-  if (!OpenRecordFile(tool_, logical_, error)) {
-    problem(error);
+  if (const std::string error = records_.open(); !error.empty()) {
+    problems_.push_back(error);
+    return index_name + ": its data file cannot be read";
+  }
+  const storage::KitResult& opened = kit_.command("O\\" + index_name + "\\" + std::to_string(kCheckSlot));
+  if (opened.status != storage::kDone) {
+    problems_.push_back(index_name + ": cannot be opened (status " + std::to_string(opened.status) + ")");
     return index_name + ": cannot be opened";
   }
-  const size_t expected_keys = tickets() ? 3 : 2;
-  const int key_count = numberOf("H");
-  key_length_ = numberOf("M");
-  if (key_count >= 0 && static_cast<size_t>(key_count) != expected_keys) {
+  const int key_count = numberOf('H');
+  if (key_count >= 0 && key_count != records_.keyCount()) {
     problem("the index has " + std::to_string(key_count) + " key numbers, the record module " +
-            std::to_string(expected_keys));
+            std::to_string(records_.keyCount()));
   }
   checkFileLength();
   readRecordKeys();
-  for (int k = 1; k <= key_count && key_length_ > 0; ++k) walkKeyNumber(k);
+  for (int k = 1; k <= key_count; ++k) walkKeyNumber(k);
   reportUnindexed();
-  CloseRecordFile(tool_, logical_);
   size_t live = 0;
   for (bool l : issued_.live) live += l ? 1 : 0;
   return index_name + ": " + std::to_string(live) + " records" + (problems_.size() == before ? ", sound" : ", faulty");
@@ -188,6 +202,10 @@ std::string IndexedFileCheck::run() {
 // Runs one set-up reader; what it shows when it ends the program is a problem.
 void CheckSetUpFile(ShopTool& tool, const std::string& name, const std::function<void()>& read,
                     std::vector<std::string>& problems) {
+  if (!name.empty() && !tool.files().exists(name)) {
+    problems.push_back(name + ": missing");
+    return;
+  }
   try {
     tool.guarded(read);
   } catch (const ToolError& e) {
@@ -195,20 +213,73 @@ void CheckSetUpFile(ShopTool& tool, const std::string& name, const std::function
   }
 }
 
+// The size of a file, or nothing when it cannot be opened.
+std::optional<uint64_t> FileSize(ShopTool& tool, const std::string& name) {
+  std::unique_ptr<platform::File> file;
+  uint64_t size = 0;
+  if (!tool.files().open(name, platform::OpenMode::Read, &file).ok() || !file->size(&size).ok()) return std::nullopt;
+  return size;
+}
+
+// The station file holds a header record and one record per station.
+void CheckStationFileLength(ShopTool& tool, std::vector<std::string>& problems) {
+  const auto stations = frame::WholeNumberField(tool.program().shop.ShopConfig[frame::kStationCount]);
+  const std::optional<uint64_t> size = FileSize(tool, frame::kStationFile);
+  if (!stations || !size) return;
+  const uint64_t needed = static_cast<uint64_t>(*stations + 1) * frame::kStationRecordLength;
+  if (*size < needed) {
+    problems.push_back(std::string(frame::kStationFile) + ": " + std::to_string(*size) + " bytes, but the header and " +
+                       Plural(static_cast<uint64_t>(*stations), "station record") + " need " + std::to_string(needed) +
+                       ": the file is cut short");
+  }
+}
+
+// The parameter file holds one record per department.
+void CheckParameterFile(ShopTool& tool, std::vector<std::string>& problems) {
+  Program& p = tool.program();
+  frame::FileParams(p, app::kParamLogicalFile);
+  const std::string name = p.files.DataFileName;
+  if (name.empty() || p.files.RecordLength < 1) {
+    problems.push_back(std::string(frame::kFileDirectoryFile) + ": entry " + std::to_string(app::kParamLogicalFile) +
+                       " names no parameter file");
+    return;
+  }
+  if (!tool.files().exists(name)) {
+    problems.push_back(name + ": missing");
+    return;
+  }
+  const std::optional<uint64_t> size = FileSize(tool, name);
+  const uint64_t records = size.value_or(0) / static_cast<uint64_t>(p.files.RecordLength);
+  if (records >= static_cast<uint64_t>(app::kDepartmentCount)) return;
+  problems.push_back(name + ": " + (records == 0 ? std::string("empty") : "cut short") + ": it holds " +
+                     std::to_string(records) + " of the " + std::to_string(app::kDepartmentCount) +
+                     " department records");
+}
+
 }  // namespace
 
 std::vector<std::string> CheckShop(ShopTool& tool, std::string& out) {
   Program& p = tool.program();
   std::vector<std::string> problems;
+  std::error_code error;
+  if (!std::filesystem::is_directory(tool.shopDirectory(), error)) {
+    throw ToolError{tool.shopDirectory() + ": no such directory"};
+  }
+  if (!tool.files().exists(frame::kFileDirectoryFile)) {
+    throw ToolError{tool.dir() + " holds no shop: " + frame::kFileDirectoryFile + " is missing"};
+  }
   CheckSetUpFile(tool, frame::kFileDirectoryFile, [&] { app::LoadFileDirectory(p); }, problems);
   if (!problems.empty()) return problems;
   CheckSetUpFile(tool, frame::kStationFile, [&] { app::LoadStationConfig(p); }, problems);
+  CheckStationFileLength(tool, problems);
   CheckSetUpFile(tool, frame::kShopIdentityFile,
                  [&] { app::LoadShopIdentity(p, frame::kPhysicalShopIdentityFields); }, problems);
   const ui::KeyTableSet tool_keys = p.ui.KeyTables;
-  CheckSetUpFile(tool, "KR3.MAS", [&] { app::LoadKeyTables(p, "KR3.MAS", 1); }, problems);
+  CheckSetUpFile(tool, app::kKeyTableFile, [&] { app::LoadKeyTables(p, app::kKeyTableFile, 1); }, problems);
   p.ui.KeyTables = tool_keys;
-  CheckSetUpFile(tool, "operator list", [&] { app::LoadOperatorList(p); }, problems);
+  frame::FileParams(p, frame::kOperatorListFile);
+  CheckSetUpFile(tool, p.files.DataFileName, [&] { app::LoadOperatorList(p); }, problems);
+  CheckParameterFile(tool, problems);
   for (int16_t logical : {app::kCustomerLogicalFile, app::kTicketLogicalFile}) {
     const std::string summary = IndexedFileCheck(tool, logical, problems).run();
     if (!summary.empty()) out += summary + "\n";

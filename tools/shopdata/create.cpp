@@ -207,10 +207,11 @@ void RequireNewShop(ShopTool& tool) {
 void WriteSetUp(ShopTool& tool, const ShopOptions& options, const std::string& shop_name,
                 const std::vector<std::string>& operators) {
   if (options.stations < 1 || options.stations > frame::kMaxStations) {
-    throw ToolError{"the station count must lie between 1 and 20"};
+    throw ToolError{"--stations takes a number from 1 to " + std::to_string(frame::kMaxStations)};
   }
   RequireNewShop(tool);
   WriteStationFile(tool, options.stations);
+  if (options.stations == 1) WriteWholeFile(tool, frame::kSingleStationMarker, SeqTextWriter{});
   WriteShopIdentity(tool, shop_name);
   WriteKeyTables(tool);
   WriteOperators(tool, operators);
@@ -221,7 +222,19 @@ void WriteSetUp(ShopTool& tool, const ShopOptions& options, const std::string& s
 
 }  // namespace
 
-void CreateShop(ShopTool& tool, const ShopOptions& options) { WriteSetUp(tool, options, "New Shop", {}); }
+std::string ShopMade(const ShopOptions& options) {
+  std::string text = "set-up files Kr1.Mas (file directory), Kr2.Mas (" + std::to_string(options.stations) +
+                     (options.stations == 1 ? " station), Kr5.Mas (single-station marker)" : " stations)") +
+                     ", KrB1.MAS (shop identity), KR3.MAS (key tables); OPERATOR.DAT (operator list), PARAMS.DAT (" +
+                     std::to_string(app::kDepartmentCount) + " departments); ";
+  return text;
+}
+
+std::string CreateShop(ShopTool& tool, const ShopOptions& options) {
+  WriteSetUp(tool, options, "New Shop", {});
+  return "an empty shop: " + ShopMade(options) +
+         "TICKETS.DAT and CUSTOMER.DAT, empty, with their indexes TICKETS.IDX/.MAP and CUSTOMER.IDX/.MAP";
+}
 
 // --- demo records ---------------------------------------------------------
 
@@ -242,7 +255,8 @@ class DemoMaker {
 
   void makeCustomers(int count);
   void makeTickets(int count);
-  void deleteSome();
+  // The number of tickets deleted.
+  int deleteSome();
 
  private:
   struct Customer {
@@ -366,8 +380,9 @@ void DemoMaker::makeTickets(int count) {
 
 // Deletes every 25th ticket: its index entries removed, its number freed,
 // its record marked with status 0.
-void DemoMaker::deleteSome() {
+int DemoMaker::deleteSome() {
   const int16_t tickets = p_.records.TicketFileNumber;
+  int deleted = 0;
   for (int16_t r = 25; r < next_ticket_ - 1000; r = static_cast<int16_t>(r + 25)) {
     if (!app::ReadTicket(p_, r)) throw ToolError{"cannot read ticket record " + std::to_string(r)};
     p_.index.IndexRecordNumber = r;
@@ -375,7 +390,9 @@ void DemoMaker::deleteSome() {
     if (!error.empty()) throw ToolError{"cannot delete ticket record " + std::to_string(r) + ": " + error};
     p_.records.TicketRecord.record_status = 0;
     Require(app::WriteTicket(p_, r));
+    ++deleted;
   }
+  return deleted;
 }
 
 std::vector<std::string> DemoOperators() {
@@ -389,9 +406,10 @@ std::vector<std::string> DemoOperators() {
 
 }  // namespace
 
-void CreateDemoShop(ShopTool& tool, const ShopOptions& options) {
-  if (options.customers < 1 || options.tickets < 0 || options.customers + options.tickets > storage::kMaxRecordNumber) {
-    throw ToolError{"--customers must be at least 1 and the records at most 32766"};
+std::string CreateDemoShop(ShopTool& tool, const ShopOptions& options) {
+  if (options.customers < 1 || options.tickets < 0 || options.tickets > storage::kMaxRecordNumber ||
+      options.customers > storage::kMaxRecordNumber) {
+    throw ToolError{"--customers takes 1 to 32766 and --tickets 0 to 32766"};
   }
   WriteSetUp(tool, options, "Demo Cleaners", DemoOperators());
   Program& p = tool.program();
@@ -407,8 +425,11 @@ void CreateDemoShop(ShopTool& tool, const ShopOptions& options) {
   CloseRecordFile(tool, app::kCustomerLogicalFile);
   if (!OpenRecordFile(tool, app::kTicketLogicalFile, error)) throw ToolError{error};
   maker.makeTickets(options.tickets);
-  maker.deleteSome();
+  const int deleted = maker.deleteSome();
   CloseRecordFile(tool, app::kTicketLogicalFile);
+  return "a demo shop: " + ShopMade(options) + std::to_string(options.customers) + " customers in CUSTOMER.DAT, " +
+         std::to_string(options.tickets - deleted) + " tickets in TICKETS.DAT (" + std::to_string(deleted) +
+         " more deleted), with their indexes";
 }
 
 }  // namespace shop::tools

@@ -1,6 +1,5 @@
-// shopdata: creates, checks and dumps the data of a shop directory.
+// shopdata: creates, checks, dumps and reindexes the data of a shop directory.
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 
 namespace {
 
+using shop::tools::Access;
 using shop::tools::ShopOptions;
 using shop::tools::ShopTool;
 using shop::tools::ToolError;
@@ -17,74 +17,136 @@ constexpr const char* kVersion = "shopdata 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: shopdata COMMAND DIR [OPTIONS]\n"
-    "Create, check and dump the data of a shop directory. new and demo make\n"
-    "DIR (and its parents) when it does not exist, and refuse a DIR that\n"
+    "Create, check, dump and reindex the data of a shop directory. new and demo\n"
+    "make DIR (and its parents) when it does not exist, and refuse a DIR that\n"
     "already holds a shop.\n"
     "\n"
     "Commands:\n"
     "  new DIR [--stations N]      an empty shop: set-up files, parameters,\n"
-    "                              operator list, empty ticket and customer files\n"
+    "                              operator list, empty ticket and customer files;\n"
+    "                              --stations 1 makes a single-station shop\n"
     "  demo DIR [--tickets N] [--customers M] [--seed S] [--stations N]\n"
     "                              a demo shop with customers and tickets of every age\n"
     "                              (defaults: 200 tickets, 50 customers, seed 1,\n"
     "                              20 stations); dates count back from the DOS\n"
     "                              clock (SHOP_CLOCK)\n"
     "  check DIR                   checks the set-up files, every index and every\n"
-    "                              record's keys; exit status 0 only when all is sound\n"
-    "  dump DIR tickets|customers  the live records as CSV with a header line\n"
+    "                              record's keys, changing no file; exit status 0\n"
+    "                              only when all is sound\n"
+    "  dump DIR tickets|customers  the live records as CSV with a header line; a\n"
+    "                              record the file does not hold whole is named on\n"
+    "                              standard error and the exit status is 1\n"
+    "  reindex DIR [tickets|customers]\n"
+    "                              rebuilds the index (both when none is named) from\n"
+    "                              its data file; only while no station runs\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
 int Usage(const std::string& problem) {
-  std::cerr << "shopdata: " << problem << "\n" << "Try 'shopdata --help'.\n";
+  std::cerr << "shopdata: " << problem << "\n\n" << kUsage;
   return 2;
 }
 
-bool ParseCount(const std::string& text, long low, long high, long* out) {
+struct Range {
+  const char* option;
+  long low, high;
+};
+
+constexpr Range kStations{"--stations", 1, 20};
+constexpr Range kTickets{"--tickets", 0, 32766};
+constexpr Range kCustomers{"--customers", 1, 32766};
+constexpr Range kSeed{"--seed", 0, 4294967295L};
+
+// The option's value; false with a message naming its range when it is not
+// a number in it.
+bool ParseCount(const Range& range, const std::string& text, long* out, std::string* problem) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *out);
-  return ec == std::errc() && ptr == end && *out >= low && *out <= high;
+  if (ec == std::errc() && ptr == end && *out >= range.low && *out <= range.high) return true;
+  *problem = std::string(range.option) + " takes a number from " + std::to_string(range.low) + " to " +
+             std::to_string(range.high) + ", not \"" + text + "\"";
+  return false;
 }
 
 // Reads the options after DIR; false with a message on a bad one.
-bool ParseOptions(const std::vector<std::string>& args, size_t from, bool demo, ShopOptions* options,
-                  std::string* problem) {
-  for (size_t i = from; i < args.size(); i += 2) {
+bool ParseOptions(const std::vector<std::string>& args, bool demo, ShopOptions* options, std::string* problem) {
+  for (size_t i = 2; i < args.size(); i += 2) {
     const std::string& name = args[i];
-    long value = 0;
+    const bool known = name == kStations.option || (demo && (name == kTickets.option || name == kCustomers.option ||
+                                                             name == kSeed.option));
+    if (!known) {
+      *problem = "unknown option " + name + " for " + args[0];
+      return false;
+    }
     if (i + 1 >= args.size()) {
       *problem = name + " needs a value";
       return false;
     }
     const std::string& text = args[i + 1];
-    if (name == "--stations" && ParseCount(text, 1, 20, &value)) {
-      options->stations = static_cast<int>(value);
-    } else if (demo && name == "--tickets" && ParseCount(text, 0, 32765, &value)) {
-      options->tickets = static_cast<int>(value);
-    } else if (demo && name == "--customers" && ParseCount(text, 1, 32765, &value)) {
-      options->customers = static_cast<int>(value);
-    } else if (demo && name == "--seed" && ParseCount(text, 0, 4294967295L, &value)) {
-      options->seed = static_cast<uint32_t>(value);
-    } else {
-      *problem = "bad option " + name + " " + text;
-      return false;
-    }
+    long value = 0;
+    const Range& range = name == kStations.option  ? kStations
+                         : name == kTickets.option ? kTickets
+                         : name == kCustomers.option ? kCustomers
+                                                     : kSeed;
+    if (!ParseCount(range, text, &value, problem)) return false;
+    if (&range == &kStations) options->stations = static_cast<int>(value);
+    if (&range == &kTickets) options->tickets = static_cast<int>(value);
+    if (&range == &kCustomers) options->customers = static_cast<int>(value);
+    if (&range == &kSeed) options->seed = static_cast<uint32_t>(value);
   }
   return true;
 }
 
-int Check(ShopTool& tool) {
+int Create(const std::vector<std::string>& args) {
+  const bool demo = args[0] == "demo";
+  ShopOptions options;
+  std::string problem;
+  if (!ParseOptions(args, demo, &options, &problem)) return Usage(problem);
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadWrite);
+  const std::string made = demo ? CreateDemoShop(tool, options) : CreateShop(tool, options);
+  std::cout << args[1] << ": made " << made << "\n";
+  return 0;
+}
+
+int Check(const std::string& dir) {
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, dir, Access::ReadOnly);
   std::string summary;
   const std::vector<std::string> problems = shop::tools::CheckShop(tool, summary);
   std::cout << summary;
   for (const std::string& problem : problems) std::cout << "problem: " << problem << "\n";
   if (problems.empty()) {
-    std::cout << tool.dir() << ": sound\n";
+    std::cout << dir << ": sound\n";
     return 0;
   }
-  std::cout << tool.dir() << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
+  std::cout << dir << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
   return 1;
+}
+
+int Dump(const std::string& dir, const std::string& which) {
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, dir, Access::ReadOnly);
+  const shop::tools::DumpResult dump = shop::tools::DumpRecords(tool, which);
+  std::cout << dump.csv;
+  if (dump.skipped.empty()) return 0;
+  for (const std::string& line : dump.skipped) std::cerr << "shopdata: " << line << "\n";
+  std::cerr << "shopdata: " << dump.exported << " records exported, " << dump.skipped.size() << " skipped\n";
+  return 1;
+}
+
+int Reindex(const std::vector<std::string>& args) {
+  if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
+  std::vector<std::string> which = {"tickets", "customers"};
+  if (args.size() == 3) {
+    if (args[2] != "tickets" && args[2] != "customers") return Usage("reindex takes tickets or customers, not " + args[2]);
+    which = {args[2]};
+  }
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadWrite);
+  for (const std::string& line : shop::tools::ReindexShop(tool, which)) std::cout << line << "\n";
+  return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -98,27 +160,18 @@ int Run(const std::vector<std::string>& args) {
     std::cout << kVersion << "\n";
     return 0;
   }
+  const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
+                     command == "reindex";
+  if (!known) return Usage("unknown command \"" + command + "\"");
   if (args.size() < 2) return Usage(command + " needs a shop directory");
-  shop::platform::ProcessEnvironment env;
-  ShopTool tool(env, args[1]);
-  if (command == "new" || command == "demo") {
-    ShopOptions options;
-    std::string problem;
-    if (!ParseOptions(args, 2, command == "demo", &options, &problem)) return Usage(problem);
-    if (command == "new") {
-      shop::tools::CreateShop(tool, options);
-    } else {
-      shop::tools::CreateDemoShop(tool, options);
-    }
-    return 0;
-  }
-  if (command == "check") return args.size() == 2 ? Check(tool) : Usage("check takes only a directory");
+  if (command == "new" || command == "demo") return Create(args);
+  if (command == "check") return args.size() == 2 ? Check(args[1]) : Usage("check takes only a directory");
   if (command == "dump") {
     if (args.size() != 3) return Usage("dump takes a directory and tickets or customers");
-    std::cout << shop::tools::DumpRecords(tool, args[2]);
-    return 0;
+    if (args[2] != "tickets" && args[2] != "customers") return Usage("dump takes tickets or customers, not " + args[2]);
+    return Dump(args[1], args[2]);
   }
-  return Usage("unknown command " + command);
+  return Reindex(args);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/shopdata/shop_tool.h"
 
+#include <algorithm>
+
 #include "app/customer_record.h"
 #include "frame/file_params.h"
 #include "app/ticket_record.h"
@@ -21,6 +23,8 @@ platform::MapEnvironment ToolEnvironment(const platform::Environment& process_en
     env.set(name, process_env.getOr(name, dir));
   }
   env.set("SHOP_CURRENT_DRIVE", "C");
+  env.set("SHOP_LOCKS", process_env.getOr("SHOP_LOCKS", dir + "/SHOP.LCK"));
+  if (const auto connection = process_env.get("SHOP_CONNECTION")) env.set("SHOP_CONNECTION", *connection);
   return env;
 }
 
@@ -31,16 +35,27 @@ std::string SystemDateOf(const std::string& dos_date) {
 
 }  // namespace
 
-ShopTool::ShopTool(const platform::Environment& process_env, const std::string& dir)
-    : dir_(dir), env_(ToolEnvironment(process_env, dir)), files_(env_), clock_(process_env) {
+ShopTool::ShopTool(const platform::Environment& process_env, const std::string& dir, Access access)
+    : dir_(dir),
+      env_(ToolEnvironment(process_env, dir)),
+      host_files_(env_),
+      read_only_files_(host_files_),
+      files_(access == Access::ReadOnly ? static_cast<platform::FileSystem*>(&read_only_files_) : &host_files_),
+      clock_(process_env) {
   p_.os.env = &env_;
-  p_.os.files = &files_;
+  p_.os.files = files_;
   p_.os.clock = &clock_;
   p_.os.console = &console_;
   // Esc is all the tool ever answers an error screen with.
   p_.ui.KeyTables.count = 1;
   p_.ui.KeyTables.tables = {{{"27", "ESC"}}};
   p_.shop.SystemDate = SystemDateOf(clock_.dosDate());
+}
+
+void ShopTool::joinStations() {
+  const platform::Status opened = platform::OpenFileLockService(env_, &locks_);
+  if (!opened.ok()) throw ToolError{opened.message()};
+  p_.os.locks = locks_.get();
 }
 
 std::string ShopTool::guarded(const std::function<void()>& step) {
@@ -59,7 +74,9 @@ std::string ShopTool::guarded(const std::function<void()>& step) {
 std::string ShopTool::screenText() const {
   std::string text;
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    const std::string line = text::TrimBlanks(console_.video().rowText(row));
+    std::string line = console_.video().rowText(row);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    line = text::TrimBlanks(line);
     if (line.empty()) continue;
     if (!text.empty()) text += " / ";
     text += line;
@@ -83,7 +100,9 @@ IssuedRecords ReadIssuedRecords(ShopTool& tool, const std::string& map_file) {
   const size_t stacked = (bytes.size() - storage::format::kHeaderSize) / storage::format::kStackEntrySize;
   for (size_t i = 0; i < std::min<size_t>(stacked, header.free_count); ++i) {
     const uint32_t r = storage::format::Get32BE(bytes.data() + storage::format::kHeaderSize + 4 * i);
-    if (r >= 1 && r <= issued.highest) issued.live[r] = false;
+    if (r < 1 || r > issued.highest) continue;
+    issued.live[r] = false;
+    issued.free_stack.push_back(r);
   }
   return issued;
 }

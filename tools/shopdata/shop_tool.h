@@ -15,6 +15,9 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/locks.h"
+#include "values/decimal.h"
+#include "tools/shopdata/read_only_files.h"
 
 namespace shop::tools {
 
@@ -23,13 +26,23 @@ struct ToolError {
   std::string message;
 };
 
+// Whether a command may change the shop's files.
+enum class Access { ReadOnly, ReadWrite };
+
 class ShopTool {
  public:
-  ShopTool(const platform::Environment& process_env, const std::string& dir);
+  ShopTool(const platform::Environment& process_env, const std::string& dir, Access access);
 
   Program& program() { return p_; }
-  platform::FileSystem& files() { return files_; }
+  platform::FileSystem& files() { return *files_; }
   const std::string& dir() const { return dir_; }
+  // The host directory of drive C, where the shop's set-up files lie.
+  std::string shopDirectory() const { return host_files_.driveDirectory('C'); }
+
+  // Gives the program the stations' file server (SHOP_LOCKS, by default
+  // SHOP.LCK in the shop directory, and SHOP_CONNECTION), so that its
+  // locks are seen by every station. The lock file is made on first use.
+  void joinStations();
 
   // Runs a library step. An error screen it shows (an index error) becomes
   // the returned text; a program end it causes becomes a ToolError.
@@ -40,7 +53,10 @@ class ShopTool {
  private:
   std::string dir_;
   platform::MapEnvironment env_;
-  platform::HostFileSystem files_;
+  platform::HostFileSystem host_files_;
+  ReadOnlyFileSystem read_only_files_;
+  platform::FileSystem* files_;
+  std::unique_ptr<platform::LockService> locks_;
   platform::SystemClock clock_;
   platform::VirtualConsole console_;
   Program p_;
@@ -56,20 +72,40 @@ struct ShopOptions {
 // Writes an empty shop: set-up files, parameter file, operator list, empty
 // data files and their indexes. Makes the directory of drive C (the shop
 // directory unless SHOP_DRIVE_C says otherwise) with its parents when it is
-// missing; refuses a directory that holds Kr1.Mas.
-void CreateShop(ShopTool& tool, const ShopOptions& options);
+// missing; refuses a directory that holds Kr1.Mas. A shop of one station
+// gets the single-station marker. What was made, in words.
+std::string CreateShop(ShopTool& tool, const ShopOptions& options);
 // CreateShop, then demo customers and tickets.
-void CreateDemoShop(ShopTool& tool, const ShopOptions& options);
+std::string CreateDemoShop(ShopTool& tool, const ShopOptions& options);
 // Every problem found, in words; empty when the shop is sound. Prints a line
 // per index checked to out.
 std::vector<std::string> CheckShop(ShopTool& tool, std::string& out);
-// The live records of "tickets" or "customers" as CSV with a header line.
-std::string DumpRecords(ShopTool& tool, const std::string& which);
+// The live records of "tickets" or "customers" as CSV with a header line,
+// and a line for each live record skipped because the data file does not
+// hold it whole.
+struct DumpResult {
+  std::string csv;
+  size_t exported = 0;
+  std::vector<std::string> skipped;
+};
+DumpResult DumpRecords(ShopTool& tool, const std::string& which);
+// A stored date (MMDDYY) or stamp (MMDDYYHHMM) as "YYYY-MM-DD" or
+// "YYYY-MM-DD HH:MM", the year windowed; empty for a blank or zero date; the
+// stored text when it is no date.
+std::string IsoDate(const std::string& stored);
+// An amount as a spreadsheet reads it: "0.46", "-0.5", "12.75", "0".
+std::string PlainAmount(const values::Decimal& value);
+
+// Rebuilds the indexes of "tickets" and "customers" (as listed) from their
+// data files; refused while a station runs a program of the suite in the
+// shop. A summary line per index.
+std::vector<std::string> ReindexShop(ShopTool& tool, const std::vector<std::string>& which);
 
 // Shared by the commands: the records an index has issued and not freed.
 struct IssuedRecords {
   uint32_t highest = 0;
   std::vector<bool> live;  // index r: record r is live
+  std::vector<uint32_t> free_stack;  // the freed numbers, oldest first
   std::vector<std::string> problems;
 };
 IssuedRecords ReadIssuedRecords(ShopTool& tool, const std::string& map_file);

@@ -1,0 +1,458 @@
+// The shop data tool, run as a program on shop directories of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/run_program.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/locks.h"
+#include "storage/index_kit.h"
+#include "tests/support/shell_run.h"
+#include "tools/shopdata/shop_tool.h"
+
+namespace shop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::string all() const { return out + err; }
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ShopDataTest : public ::testing::Test {
+ protected:
+  ShopDataTest() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name()) + "_" + std::to_string(::getpid());
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("shopdata_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::all & ~fs::perms::others_write);
+  }
+  ~ShopDataTest() override { fs::remove_all(dir); }
+
+  // Runs shopdata with the fixed clock; prefix goes before it (limits, a
+  // user change).
+  RunResult run(const std::string& args, const std::string& prefix = "") {
+    const std::string tool = std::string(SHOP_BIN_DIR) + "/shopdata";
+    EXPECT_TRUE(fs::exists(tool)) << "build the shopdata target first";
+    const fs::path err_file = dir.string() + ".stderr";
+    const std::string command = limits + "SHOP_CLOCK='1996-07-15 10:00' " + prefix + tool + " " + args + " 2>" +
+                                err_file.string();
+    const testing::ShellResult shell = testing::RunShell(command);
+    RunResult result{shell.exit_code, shell.out, ReadFile(err_file)};
+    fs::remove(err_file);
+    return result;
+  }
+  std::string shop() const { return dir.string(); }
+  void makeDemo(const std::string& options = "--tickets 30 --customers 6") {
+    const RunResult made = run("demo " + shop() + " " + options);
+    ASSERT_EQ(made.exit_code, 0) << made.all();
+  }
+  static int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+  // Every file of the shop with its bytes, mode and change time.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      struct stat st {};
+      ::stat(entry.path().c_str(), &st);
+      files[entry.path().filename().string()] = ReadFile(entry.path()) + "|" + std::to_string(st.st_mode) + "|" +
+                                                std::to_string(st.st_mtim.tv_sec) + "." +
+                                                std::to_string(st.st_mtim.tv_nsec);
+    }
+    return files;
+  }
+
+  fs::path dir;
+  std::string limits;  // shell commands run before the tool
+};
+
+struct CliCase {
+  std::string name;
+  std::string args;
+  int exit_code;
+  std::string shows;
+};
+
+std::ostream& operator<<(std::ostream& out, const CliCase& c) { return out << c.name; }
+
+class ShopDataCliTest : public ShopDataTest, public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(ShopDataCliTest, AnswersOnTheRightStreamWithTheRightStatus) {
+  const CliCase& c = GetParam();
+  const RunResult r = run(c.args);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.all();
+  EXPECT_NE((c.exit_code == 0 ? r.out : r.err).find(c.shows), std::string::npos) << r.all();
+  if (c.exit_code == 2) {
+    EXPECT_NE(r.err.find("Usage: shopdata COMMAND DIR"), std::string::npos) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ShopDataCliTest,
+    ::testing::Values(
+        CliCase{"Help", "--help", 0, "Usage: shopdata COMMAND DIR"}, CliCase{"Version", "--version", 0, "shopdata 1."},
+        CliCase{"NoCommand", "", 2, "no command given"},
+        CliCase{"UnknownCommand", "frobnicate /tmp", 2, "unknown command \"frobnicate\""},
+        CliCase{"NotANumber", "demo /tmp/x --tickets x", 2, "--tickets takes a number from 0 to 32766, not \"x\""},
+        CliCase{"StationsOutOfRange", "new /tmp/x --stations 21", 2, "--stations takes a number from 1 to 20"},
+        CliCase{"UnknownOption", "new /tmp/x --tickets 3", 2, "unknown option --tickets for new"},
+        CliCase{"ReindexWhat", "reindex /tmp/x orders", 2, "reindex takes tickets or customers, not orders"},
+        CliCase{"FileInTheWay", "new /dev/null/shop", 1, "cannot make directory /dev/null/shop: Not a directory"},
+        CliCase{"MissingDirectory", "check /nonexistent/shop", 1, "/nonexistent/shop: no such directory"},
+        CliCase{"NoShop", "check /tmp", 1, "/tmp holds no shop: Kr1.Mas is missing"}),
+    [](const auto& test) { return test.param.name; });
+
+struct ShopCase {
+  std::string name;
+  std::string command;
+  std::string options;
+  int customers;
+  int tickets;  // live tickets
+};
+
+std::ostream& operator<<(std::ostream& out, const ShopCase& c) { return out << c.name; }
+
+class SoundShopTest : public ShopDataTest, public ::testing::WithParamInterface<ShopCase> {};
+
+// The shop goes into a directory that does not exist yet, nor its parent.
+TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) {
+  const ShopCase& c = GetParam();
+  const std::string made = (dir / "made" / "shop").string();
+  const RunResult created = run(c.command + " " + made + " " + c.options);
+  ASSERT_EQ(created.exit_code, 0) << created.all();
+  EXPECT_NE(created.out.find(made + ": made "), std::string::npos) << created.out;
+  const std::string contents = c.command == "new" ? "TICKETS.DAT and CUSTOMER.DAT, empty"
+                                                 : std::to_string(c.tickets) + " tickets in TICKETS.DAT";
+  EXPECT_NE(created.out.find(contents), std::string::npos) << created.out;
+  const RunResult check = run("check " + made);
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find("C:TICKETS.IDX: " + std::to_string(c.tickets) + " records, sound"), std::string::npos)
+      << check.out;
+  EXPECT_EQ(lineCount(run("dump " + made + " customers").out), 1 + c.customers);
+  EXPECT_EQ(lineCount(run("dump " + made + " tickets").out), 1 + c.tickets);
+}
+
+// Every 25th ticket of the demo is deleted: 60 tickets leave 58.
+INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
+                         ::testing::Values(ShopCase{"Empty", "new", "", 0, 0},
+                                           ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
+                                           ShopCase{"Demo", "demo", "", 50, 192}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(ShopDataTest, OneStationMakesTheSingleStationMarkerAndTwentyDoNot) {
+  for (const char* stations : {"1", "20"}) {
+    SCOPED_TRACE(stations);
+    fs::remove_all(dir / "shop");
+    const RunResult made = run("new " + (dir / "shop").string() + " --stations " + stations);
+    ASSERT_EQ(made.exit_code, 0) << made.all();
+    EXPECT_EQ(fs::exists(dir / "shop" / "Kr5.Mas"), std::string(stations) == "1");
+    EXPECT_EQ(made.out.find("single-station") != std::string::npos, std::string(stations) == "1") << made.out;
+    EXPECT_EQ(run("check " + (dir / "shop").string()).exit_code, 0);
+  }
+}
+
+TEST_F(ShopDataTest, AFullDiskIsReportedAndNeverCalledDone) {
+  // A file-size limit stands in for a full disk: writes past it fail (EFBIG).
+  for (const char* blocks : {"4", "40"}) {
+    SCOPED_TRACE(blocks);
+    fs::remove_all(dir / "shop");
+    limits = std::string("trap '' XFSZ; ulimit -f ") + blocks + "; ";
+    const RunResult made = run("demo " + (dir / "shop").string());
+    EXPECT_EQ(made.exit_code, 1) << made.all();
+    EXPECT_NE(made.err.find("shopdata: cannot write"), std::string::npos) << made.err;
+    EXPECT_NE(made.err.find("File too large"), std::string::npos) << made.err;
+  }
+  limits.clear();
+  const RunResult check = run("check " + (dir / "shop").string());
+  EXPECT_NE(check.exit_code, 0) << "a shop cut short by the disk passed the check:\n" << check.all();
+}
+
+TEST_F(ShopDataTest, ASecondNewLeavesTheShopAlone) {
+  makeDemo("--tickets 3 --customers 1");
+  const RunResult again = run("new " + shop());
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("already holds a shop"), std::string::npos) << again.all();
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+// --- check ----------------------------------------------------------------
+
+// Adds an entry for a record the index never issued, through the kit.
+void AddEntry(const std::string& shop, const std::string& record) {
+  platform::MapEnvironment env({{"SHOP_DRIVE_C", shop}});
+  platform::HostFileSystem files(env);
+  storage::IndexKit kit(files, nullptr);
+  ASSERT_EQ(kit.command("O\\C:TICKETS.IDX\\2").status, 0);
+  ASSERT_EQ(kit.command("1\\1\\" + record + "\\2\\ZZZ").status, 0);
+  ASSERT_EQ(kit.command("K\\2").status, 0);
+}
+
+void RemoveFirstEntryOfKey2(const std::string& shop) {
+  platform::MapEnvironment env({{"SHOP_DRIVE_C", shop}});
+  platform::HostFileSystem files(env);
+  storage::IndexKit kit(files, nullptr);
+  ASSERT_EQ(kit.command("O\\C:TICKETS.IDX\\2").status, 0);
+  const storage::KitResult first = kit.command("F\\2\\2");
+  ASSERT_EQ(first.status, 0);
+  ASSERT_EQ(kit.command("2\\2\\" + std::to_string(first.record) + "\\2\\" + first.keyText()).status, 0);
+  ASSERT_EQ(kit.command("K\\2").status, 0);
+}
+
+struct DamageCase {
+  std::string name;
+  std::function<void(const fs::path&)> damage;
+  std::string problem;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamageCase& c) { return out << c.name; }
+
+class DamagedShopTest : public ShopDataTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// Each damage is named, and the check neither creates nor changes a file.
+TEST_P(DamagedShopTest, CheckNamesTheDamageAndChangesNoFile) {
+  makeDemo("--tickets 30 --customers 6");
+  GetParam().damage(dir);
+  const auto before = snapshot();
+  const RunResult check = run("check " + shop());
+  EXPECT_EQ(check.exit_code, 1) << check.all();
+  EXPECT_NE(check.out.find("problem: " + GetParam().problem), std::string::npos) << check.all();
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedShopTest,
+    ::testing::Values(
+        DamageCase{"MissingCustomerFile", [](const fs::path& d) { fs::remove(d / "CUSTOMER.DAT"); },
+                   "C:CUSTOMER.DAT: missing"},
+        DamageCase{"MissingIndex", [](const fs::path& d) { fs::remove(d / "TICKETS.IDX"); }, "C:TICKETS.IDX: missing"},
+        DamageCase{"MissingParameters", [](const fs::path& d) { fs::remove(d / "PARAMS.DAT"); },
+                   "C:PARAMS.DAT: missing"},
+        DamageCase{"EmptyParameters", [](const fs::path& d) { fs::resize_file(d / "PARAMS.DAT", 0); },
+                   "C:PARAMS.DAT: empty: it holds 0 of the 10 department records"},
+        DamageCase{"StationFileCutShort", [](const fs::path& d) { fs::resize_file(d / "Kr2.Mas", 640); },
+                   "Kr2.Mas: 640 bytes, but the header and 20 station records need 1344: the file is cut short"},
+        DamageCase{"OperatorListCutShort", [](const fs::path& d) { fs::resize_file(d / "OPERATOR.DAT", 100); },
+                   "C:OPERATOR.DAT: C:OPERATOR.DAT has fewer fields than expected"},
+        DamageCase{"DataCutShort", [](const fs::path& d) { fs::resize_file(d / "TICKETS.DAT", 10 * 256 + 100); },
+                   "C:TICKETS.DAT: the file is 2660 bytes, 10 whole records of 256 bytes, but the index has issued "
+                   "30: the file is cut short"},
+        DamageCase{"RecordsBeyondTheIndex", [](const fs::path& d) { fs::resize_file(d / "TICKETS.DAT", 32 * 256); },
+                   "C:TICKETS.DAT: the file holds 32 records, but the index has issued only 30: records 31 to 32 "
+                   "are in no index"},
+        DamageCase{"EntryAbove32766", [](const fs::path& d) { AddEntry(d.string(), "40000"); },
+                   "C:TICKETS.IDX: key 1 entry \"ZZZ\" names record 40000, above the highest record number 32766"},
+        DamageCase{"EntryRemoved", [](const fs::path& d) { RemoveFirstEntryOfKey2(d.string()); },
+                   "C:TICKETS.DAT: record 4 (ticket 1004): key 2 \"15552263     1004\" is not in the index"},
+        DamageCase{"DamagedMap", [](const fs::path& d) { fs::resize_file(d / "CUSTOMER.MAP", 100); },
+                   "C:CUSTOMER.IDX: "}),
+    [](const auto& test) { return test.param.name; });
+
+// Above 32766 the entry is one problem among the others, found after it.
+TEST_F(ShopDataTest, AnEntryAbove32766DoesNotEndTheCheck) {
+  makeDemo("--tickets 30 --customers 6");
+  AddEntry(shop(), "40000");
+  fs::remove(dir / "PARAMS.DAT");
+  const RunResult check = run("check " + shop());
+  EXPECT_NE(check.out.find("problem: C:PARAMS.DAT: missing"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("above the highest record number 32766"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 6 records, sound"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find('\0'), std::string::npos);
+}
+
+// Files the user may only read, as on a read-only mount. Root reads and
+// writes anything, so the check then runs as an unprivileged user.
+TEST_F(ShopDataTest, ACopyThatCannotBeWrittenChecksSound) {
+  makeDemo("--tickets 30 --customers 6");
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                           fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+  const std::string as_user = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto before = snapshot();
+  const RunResult check = run("check " + shop(), as_user);
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find(shop() + ": sound"), std::string::npos) << check.all();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// --- dump -----------------------------------------------------------------
+
+TEST_F(ShopDataTest, DumpOfACutShortFileExportsTheWholeRecordsAndNamesTheRest) {
+  makeDemo("--tickets 30 --customers 6");
+  const std::string whole = run("dump " + shop() + " tickets").out;
+  fs::resize_file(dir / "TICKETS.DAT", 20 * 256 + 100);
+  const RunResult dump = run("dump " + shop() + " tickets");
+  EXPECT_EQ(dump.exit_code, 1);
+  // Records 1 to 20 are whole (none of them deleted): the header and 20 lines.
+  std::istringstream lines(whole);
+  std::string expected, line;
+  for (int i = 0; i <= 20 && std::getline(lines, line); ++i) expected += line + "\n";
+  EXPECT_EQ(dump.out, expected);
+  EXPECT_NE(dump.err.find("C:TICKETS.DAT: record 21 skipped: cut short: the file ends 100 bytes into its 256"),
+            std::string::npos)
+      << dump.err;
+  EXPECT_NE(dump.err.find("C:TICKETS.DAT: record 22 skipped: beyond the end of the file (20 whole records)"),
+            std::string::npos)
+      << dump.err;
+  EXPECT_NE(dump.err.find("20 records exported, 9 skipped"), std::string::npos) << dump.err;
+}
+
+TEST_F(ShopDataTest, DumpNamesItsColumnsAndGivesIsoDatesAndPlainAmounts) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string tickets = run("dump " + shop() + " tickets").out;
+  ASSERT_EQ(tickets.rfind("record,record_status,customer_code,ticket_number,", 0), 0u) << tickets;
+  const std::string first = tickets.substr(tickets.find('\n') + 1);
+  EXPECT_EQ(first.rfind("1,1,", 0), 0u) << first;
+  EXPECT_NE(first.find("\"  1001\""), std::string::npos) << first;
+  EXPECT_NE(first.find(",\"1996-"), std::string::npos) << first;
+  const std::string customers = run("dump " + shop() + " customers").out;
+  EXPECT_EQ(customers.find("cust_text_"), std::string::npos) << customers;
+  EXPECT_NE(customers.find("last_payment_date"), std::string::npos) << customers;
+}
+
+struct DateCase {
+  std::string stored, iso;
+};
+
+TEST(CsvTextTest, DatesBecomeIsoWithTheYearWindowAndNoDateIsEmpty) {
+  for (const DateCase& c : std::vector<DateCase>{{"071596", "1996-07-15"},
+                                                 {"022900", "2000-02-29"},
+                                                 {"123179", "2079-12-31"},
+                                                 {"010180", "1980-01-01"},
+                                                 {"0618961430", "1996-06-18 14:30"},
+                                                 {"", ""},
+                                                 {"      ", ""},
+                                                 {"000000", ""},
+                                                 {"0000000000", ""},
+                                                 {"022999", "022999"},
+                                                 {"13019", "13019"},
+                                                 {"1301960000", "1301960000"},
+                                                 {"0618962460", "0618962460"}}) {
+    EXPECT_EQ(tools::IsoDate(c.stored), c.iso) << c.stored;
+  }
+}
+
+TEST(CsvTextTest, AmountsHaveADigitBeforeThePoint) {
+  using values::Decimal;
+  EXPECT_EQ(tools::PlainAmount(Decimal::FromParts(false, 46, -2)), "0.46");
+  EXPECT_EQ(tools::PlainAmount(Decimal::FromParts(true, 5, -1)), "-0.5");
+  EXPECT_EQ(tools::PlainAmount(Decimal::FromParts(false, 1275, -2)), "12.75");
+  EXPECT_EQ(tools::PlainAmount(Decimal(0)), "0");
+  EXPECT_EQ(tools::PlainAmount(Decimal(-1200)), "-1200");
+}
+
+// --- reindex --------------------------------------------------------------
+
+// Finds every dumped ticket again by each of its three keys.
+void ExpectEveryTicketFoundByEachKey(const std::string& shop, const std::string& dump) {
+  platform::MapEnvironment env({{"SHOP_DRIVE_C", shop}});
+  platform::HostFileSystem files(env);
+  storage::IndexKit kit(files, nullptr);
+  ASSERT_EQ(kit.command("O\\C:TICKETS.IDX\\1").status, 0);
+  std::istringstream lines(dump);
+  std::string line;
+  std::getline(lines, line);
+  int found = 0;
+  while (std::getline(lines, line)) {
+    const uint32_t record = static_cast<uint32_t>(std::stoul(line.substr(0, line.find(','))));
+    // Walk each key number to the entry of this record.
+    for (int k = 1; k <= 3; ++k) {
+      bool seen = false;
+      for (const storage::KitResult* e = &kit.command("F\\" + std::to_string(k) + "\\1"); e->status == 0 && !seen;
+           e = &kit.command("N\\1")) {
+        seen = e->record == record;
+      }
+      EXPECT_TRUE(seen) << "record " << record << " key " << k;
+    }
+    ++found;
+  }
+  EXPECT_GT(found, 0);
+}
+
+struct IndexDamage {
+  std::string name;
+  std::function<void(const fs::path&)> damage;
+};
+
+std::ostream& operator<<(std::ostream& out, const IndexDamage& c) { return out << c.name; }
+
+class ReindexTest : public ShopDataTest, public ::testing::WithParamInterface<IndexDamage> {};
+
+TEST_P(ReindexTest, RebuildsTheTicketIndexSoThatCheckIsCleanAndTheDumpTheSame) {
+  makeDemo("--tickets 60 --customers 8");
+  const std::string dump = run("dump " + shop() + " tickets").out;
+  GetParam().damage(dir);
+  const RunResult rebuilt = run("reindex " + shop());
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.all();
+  EXPECT_EQ(rebuilt.out,
+            "C:TICKETS.IDX: rebuilt from C:TICKETS.DAT: 58 records, 2 free record numbers\n"
+            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 8 records, 0 free record numbers\n");
+  const RunResult check = run("check " + shop());
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  // Deleted tickets 25 and 50 stay free: the same live records, numbers and all.
+  EXPECT_EQ(run("dump " + shop() + " tickets").out, dump);
+  ExpectEveryTicketFoundByEachKey(shop(), dump);
+  EXPECT_FALSE(fs::exists(dir / "TICKETS$.IDX"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ReindexTest,
+    ::testing::Values(IndexDamage{"Sound", [](const fs::path&) {}},
+                      IndexDamage{"Removed",
+                                  [](const fs::path& d) {
+                                    fs::remove(d / "TICKETS.IDX");
+                                    fs::remove(d / "TICKETS.MAP");
+                                  }},
+                      IndexDamage{"NodesOverwritten",
+                                  [](const fs::path& d) {
+                                    std::ofstream(d / "TICKETS.IDX", std::ios::binary) << std::string(3000, 'x');
+                                  }},
+                      IndexDamage{"EntryRemoved", [](const fs::path& d) { RemoveFirstEntryOfKey2(d.string()); }}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(ShopDataTest, ReindexIsRefusedWhileAStationRunsAProgramInTheShop) {
+  makeDemo("--tickets 10 --customers 2");
+  platform::FileLockService station((dir / "SHOP.LCK").string(), 3, "");
+  bool granted = false;
+  ASSERT_TRUE(station.lockSet({app::StationPresenceName(3)}, false, &granted).ok());
+  ASSERT_TRUE(granted);
+  const auto before = snapshot();
+  const RunResult refused = run("reindex " + shop());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("a station is running a program of the suite in this shop (connection 3)"),
+            std::string::npos)
+      << refused.all();
+  EXPECT_EQ(snapshot(), before);
+  ASSERT_TRUE(station.unlock(app::StationPresenceName(3)).ok());
+  EXPECT_EQ(run("reindex " + shop()).exit_code, 0);
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace shop

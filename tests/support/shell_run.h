@@ -1,0 +1,28 @@
+#pragma once
+// Runs a shell command line for a test: its exit status and its standard
+// output (standard error as the line redirects it).
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace shop::testing {
+
+struct ShellResult {
+  int exit_code = -1;  // -1 when it could not run or a signal ended it
+  std::string out;
+};
+
+inline ShellResult RunShell(const std::string& command) {
+  ShellResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace shop::testing
