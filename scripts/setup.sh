@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the demo need (Debian packages).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev tmux ncurses-term)
+          libbenchmark-dev libsqlite3-dev sqlite3 clang libclang-rt-14-dev tmux ncurses-term)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
