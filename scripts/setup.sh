@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need (Debian packages).
 set -euo pipefail
-# libsqlite3-dev: the index benchmark's comparison (skipped without it);
+# libsqlite3-dev and sqlite3: the benchmarks' comparisons (skipped without them);
 # clang and libclang-rt-dev (its sanitizer and fuzzer runtimes): the fuzz build;
 # tmux and ncurses-term (terminfo of tmux, screen and others): end-to-end tests.
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libsqlite3-dev clang libclang-rt-dev tmux ncurses-term)
+          libsqlite3-dev sqlite3 clang libclang-rt-dev tmux ncurses-term)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
