@@ -108,9 +108,8 @@ class ChildStation {
     waitReady(1);  // at the main menu
   }
   ~ChildStation() {
-    ::close(keys_);
-    ::close(ready_);
     if (pid_ > 0) finish();
+    ::close(ready_);
   }
 
   // Types the keys and returns once the child has taken them all and waits
@@ -121,7 +120,7 @@ class ChildStation {
   }
   // Types keys that end the program; its exit code.
   int finish(const std::string& keys = "") {
-    if (!keys.empty()) EXPECT_EQ(::write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    EXPECT_EQ(::write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     ::close(keys_);
     keys_ = -1;
     int status = 0;
@@ -130,6 +129,8 @@ class ChildStation {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void kill() {
+    ::close(keys_);
+    keys_ = -1;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
