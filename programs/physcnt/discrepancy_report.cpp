@@ -53,12 +53,7 @@ void PrintDiscrepancyReport(const ReportIdentity& identity, const CountedTickets
   PagedReport report(kDiscrepancyPage, identity, out);
   report.begin();
   Counts counts;
-  CountedTicket item;
-  for (Feed feed = next(item); feed != Feed::End; feed = next(item)) {
-    if (feed == Feed::Stop) return;
-    report.makeRoom();
-    report.line(LineOf(identity, item, counts));
-  }
+  if (!report.feed(next, [&](const CountedTicket& item) { report.line(LineOf(identity, item, counts)); })) return;
   report.end({"TOTAL FOUND OK             " + CountText(counts.found_ok),
               "TOTAL NOT ON FILE          " + CountText(counts.not_on_file),
               "TOTAL DISCREPANT LOCATIONS " + CountText(counts.discrepant)});

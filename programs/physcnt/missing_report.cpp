@@ -30,18 +30,16 @@ void PrintMissingTickets(const ReportIdentity& identity, MissingFormat format, c
   PagedReport report(kMissingPage, identity, out);
   report.begin();
   Totals totals;
-  WalkedTicket item;
-  for (Feed feed = next(item); feed != Feed::End; feed = next(item)) {
-    if (feed == Feed::Stop) return;
-    report.makeRoom();
+  const bool fed = report.feed(next, [&](const WalkedTicket& item) {
     const frame::TicketRecordVars* t = item.missing;
-    if (t == nullptr || !Listed(format, *t)) continue;
+    if (t == nullptr || !Listed(format, *t)) return;
     report.line(values::FormatWithMask(kLineMask, {DepartmentText(identity.departments, t->department), t->ticket_number,
                                                    text::TrimBlanks(t->location), t->customer_name}));
     ++totals.tickets;
     totals.pieces += t->pieces;
     totals.value += t->amount_1 + t->amount_4;
-  }
+  });
+  if (!fed) return;
   report.end({"TOTAL MISSING TICKETS " + values::DecimalText(Decimal(totals.tickets)),
               "TOTAL MISSING PIECES  " + values::DecimalText(Decimal(totals.pieces)),
               values::FormatWithMask("TOTAL MISSING DOLLARS #,###,###.##", {totals.value})});

@@ -1,5 +1,6 @@
 #include "programs/physcnt/physcnt.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,20 @@ std::string ListingText(const PhysicalRecord& r, const DepartmentNameList& names
                                 {r.location, r.ticket, DepartmentText(names, code)});
 }
 
-// Printer bytes go to the open print job.
-Sink PrinterSink(Program& p) {
-  return [&p](std::string_view bytes) { ui::PrintText(p, std::string(bytes)); };
+constexpr size_t kPrintBlock = 32 * 1024;
+
+// Runs the report with its bytes gathered into blocks: one write to the
+// print job a block, not one a line.
+void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report) {
+  std::string block;
+  const Sink sink = [&](std::string_view bytes) {
+    block += bytes;
+    if (block.size() < kPrintBlock) return;
+    ui::PrintText(p, block);
+    block.clear();
+  };
+  report(sink);
+  if (!block.empty()) ui::PrintText(p, block);
 }
 
 // A source stops too once the printer has failed.
@@ -111,8 +123,9 @@ void PrintMissing(Program& p, PhysicalFile& file, const PhyscntState& s, Missing
     ui::ShowMessageBar(p, " Printing Missing Ticket Report... ");
     if (ui::OpenPrintJob(p)) {
       TicketWalk walk(p);
-      PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); },
-                          PrinterSink(p));
+      PrintInBlocks(p, [&](const Sink& out) {
+        PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out);
+      });
       ui::EndReport(p);
     }
   }
@@ -193,8 +206,9 @@ void PrintDiscrepancies(Program& p, PhyscntState& s) {
   if (file.isOpen() && !file.reportEmpty() && OpenTicketIndex(p)) {
     ui::ShowMessageBar(p, " Printing Discrepancy Report... ");
     CountedTicketSource source(p, file, s.NextRecordNumber);
-    PrintDiscrepancyReport(IdentityOf(p), [&](CountedTicket& item) { return WhilePrinting(p, source, item); },
-                           PrinterSink(p));
+    PrintInBlocks(p, [&](const Sink& out) {
+      PrintDiscrepancyReport(IdentityOf(p), [&](CountedTicket& item) { return WhilePrinting(p, source, item); }, out);
+    });
     CloseTicketIndex(p);
   }
   file.close();

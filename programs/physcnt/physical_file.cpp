@@ -1,7 +1,7 @@
 #include "programs/physcnt/physical_file.h"
 
+#include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "app/setup_files.h"
 #include "platform/seqtext.h"
@@ -18,6 +18,7 @@ constexpr size_t kTicketWidth = 6;
 constexpr size_t kDepartmentWidth = 1;
 constexpr int16_t kScannerPorts = 4;
 constexpr const char* kScannerCode = "21";
+constexpr int32_t kRecordsPerBlock = 64;
 const std::string kCannotOpenMessage = " * Physical File Cannot Be Opened * ";
 
 uint64_t RecordOffset(int32_t n) { return static_cast<uint64_t>(n - 1) * kPhysicalRecordLength; }
@@ -117,10 +118,23 @@ bool PhysicalFile::reportEmpty() {
 }
 
 bool PhysicalFile::read(int32_t n, PhysicalRecord& record) {
-  std::vector<uint8_t> bytes;
-  if (!open_ || n >= s_.NextRecordNumber || !storage::ReadRandomRecord(p_, kPhysicalFileNumber, n, bytes)) return false;
-  record = DecodePhysicalRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!open_ || n < 1 || n >= s_.NextRecordNumber) return false;
+  const auto in_block = [&] { return n >= block_first_ && RecordOffset(n - block_first_ + 1) < block_.size(); };
+  if (!in_block() && (!readBlock(n) || !in_block())) return false;
+  record = DecodePhysicalRecord(std::string_view(block_).substr(RecordOffset(n - block_first_ + 1), kPhysicalRecordLength));
   return true;
+}
+
+// The whole records from n on, up to a block of them.
+bool PhysicalFile::readBlock(int32_t n) {
+  storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
+  const int32_t count = std::min(kRecordsPerBlock, s_.NextRecordNumber - n);
+  block_.assign(static_cast<size_t>(count) * kPhysicalRecordLength, '\0');
+  size_t got = 0;
+  if (f == nullptr || !f->file->read(RecordOffset(n), block_.data(), block_.size(), &got).ok()) got = 0;
+  block_.resize(got - got % kPhysicalRecordLength);
+  block_first_ = n;
+  return !block_.empty();
 }
 
 platform::Status PhysicalFile::append(const PhysicalRecord& record) {
@@ -130,6 +144,7 @@ platform::Status PhysicalFile::append(const PhysicalRecord& record) {
   platform::Status s = f->file->write(RecordOffset(s_.NextRecordNumber), bytes.data(), bytes.size());
   if (s.ok()) s = f->file->sync();
   if (s.ok()) ++s_.NextRecordNumber;
+  block_.clear();
   return s;
 }
 

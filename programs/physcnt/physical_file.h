@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "platform/status.h"
@@ -75,10 +76,14 @@ class PhysicalFile {
   bool reopen();
   bool countRecords();
   void release();
+  bool readBlock(int32_t n);
 
   Program& p_;
   PhyscntState& s_;
   bool open_ = false;
+  // Records are read a block at a time: the block's first record and bytes.
+  int32_t block_first_ = 0;
+  std::string block_;
 };
 
 }  // namespace shop::physcnt

@@ -60,7 +60,10 @@ void PagedReport::heading() {
   lines_ = layout_.heading_lines;
 }
 
-void PagedReport::send(std::string_view text) { out_(std::string(text) + kLineEnd); }
+void PagedReport::send(std::string_view text) {
+  out_(text);
+  out_(kLineEnd);
+}
 
 // (width - length) / 2, a half column rounded up.
 int PagedReport::centred(size_t length) const {

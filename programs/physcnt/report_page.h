@@ -56,8 +56,18 @@ class PagedReport {
 
   // The page length and the report pitch, with a line end.
   void begin();
-  // Before each entry of the input: the page heading when the page is full.
-  void makeRoom();
+  // Hands every entry next gives to each, a page heading first when the
+  // page is full; false when the source stopped.
+  template <class Item, class Each>
+  bool feed(const std::function<Feed(Item&)>& next, Each each) {
+    Item item;
+    for (Feed f = next(item); f != Feed::End; f = next(item)) {
+      if (f == Feed::Stop) return false;
+      makeRoom();
+      each(item);
+    }
+    return true;
+  }
   // A report line; it counts on the page.
   void line(std::string_view text);
   // A rule as wide as the report, two empty lines, the totals, an empty
@@ -65,6 +75,8 @@ class PagedReport {
   void end(const std::vector<std::string>& totals);
 
  private:
+  // Before each entry of the input: the page heading when the page is full.
+  void makeRoom();
   void heading();
   void send(std::string_view text);
   int centred(size_t length) const;
