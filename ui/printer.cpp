@@ -157,6 +157,8 @@ void SelectPrinterCodes(UiContext& p, int16_t type) {
   }
 }
 
+bool OpenPrintJob(UiContext& p) { return OpenJob(p); }
+
 bool ReadyPrinter(UiContext& p, const std::string& legend) {
   ShowMessageBar(p, legend);
   ShowBottomLine(p, "Ready Printer With Paper...Press <->");

@@ -29,6 +29,11 @@ void SelectPrinterCodes(UiContext& p, int16_t type);
 // that cannot be opened is shown with ShowErrorWaitEsc and cancels.
 bool ReadyPrinter(UiContext& p, const std::string& legend);
 
+// Opens the print job without a prompt, for a report that its own menu choice
+// starts. A printer that cannot be opened is shown with ShowErrorWaitEsc
+// (false).
+bool OpenPrintJob(UiContext& p);
+
 // Sends text to the open job as it is: codes, parts of a line.
 void PrintText(UiContext& p, const std::string& text);
 // Sends text and CR LF.

@@ -1,0 +1,48 @@
+#include "programs/physcnt/missing_report.h"
+
+#include "platform/text.h"
+#include "values/decimal_text.h"
+#include "values/print_mask.h"
+
+namespace shop::physcnt {
+namespace {
+
+using values::Decimal;
+
+constexpr const char* kLineMask = "\\            \\      \\    \\          \\    \\      \\         \\";
+
+struct Totals {
+  int64_t tickets = 0;
+  int64_t pieces = 0;
+  Decimal value;
+};
+
+bool Listed(MissingFormat format, const frame::TicketRecordVars& t) {
+  return format == MissingFormat::kAllInventory || !text::TrimBlanks(t.location).empty();
+}
+
+}  // namespace
+
+const PageLayout kMissingPage{59, "MISSING TICKETS REPORT", "Department       Ticket# Filed   Loctn Filed    Customer   "};
+
+void PrintMissingTickets(const ReportIdentity& identity, MissingFormat format, const WalkedTickets& next,
+                         const Sink& out) {
+  PagedReport report(kMissingPage, identity, out);
+  report.begin();
+  Totals totals;
+  const bool fed = report.feed(next, [&](const WalkedTicket& item) {
+    const frame::TicketRecordVars* t = item.missing;
+    if (t == nullptr || !Listed(format, *t)) return;
+    report.line(values::FormatWithMask(kLineMask, {DepartmentText(identity.departments, t->department), t->ticket_number,
+                                                   text::TrimBlanks(t->location), t->customer_name}));
+    ++totals.tickets;
+    totals.pieces += t->pieces;
+    totals.value += t->amount_1 + t->amount_4;
+  });
+  if (!fed) return;
+  report.end({"TOTAL MISSING TICKETS " + values::DecimalText(Decimal(totals.tickets)),
+              "TOTAL MISSING PIECES  " + values::DecimalText(Decimal(totals.pieces)),
+              values::FormatWithMask("TOTAL MISSING DOLLARS #,###,###.##", {totals.value})});
+}
+
+}  // namespace shop::physcnt

@@ -1,0 +1,23 @@
+#pragma once
+// Screen pieces the options of the physical inventory share.
+#include <cstdint>
+#include <string>
+
+#include "app/program.h"
+
+namespace shop::physcnt {
+
+inline constexpr const char* kBell = "\x07";
+
+// Sounds the bell through the console.
+void Bell(Program& p);
+// Waits for one key, an extended one taken whole.
+void WaitForAnyKey(Program& p);
+// The failure's detail on the message bar, the message on the bottom line
+// until Esc.
+void ShowFailure(Program& p, const std::string& detail, const std::string& message);
+// From (row, 2), through the console: n in the mask in bold reverse video,
+// then the rest in normal video.
+void PrintRecordLine(Program& p, int16_t row, const char* number_mask, int32_t n, const std::string& rest);
+
+}  // namespace shop::physcnt

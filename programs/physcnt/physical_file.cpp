@@ -1,0 +1,176 @@
+#include "programs/physcnt/physical_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/setup_files.h"
+#include "platform/seqtext.h"
+#include "programs/physcnt/physcnt_screen.h"
+#include "storage/keyed_access.h"
+#include "storage/network.h"
+#include "ui/screen.h"
+
+namespace shop::physcnt {
+namespace {
+
+constexpr size_t kLocationWidth = 6;
+constexpr size_t kTicketWidth = 6;
+constexpr size_t kDepartmentWidth = 1;
+constexpr int16_t kScannerPorts = 4;
+constexpr const char* kScannerCode = "21";
+constexpr int32_t kRecordsPerBlock = 64;
+const std::string kCannotOpenMessage = " * Physical File Cannot Be Opened * ";
+
+uint64_t RecordOffset(int32_t n) { return static_cast<uint64_t>(n - 1) * kPhysicalRecordLength; }
+
+}  // namespace
+
+std::string EncodePhysicalRecord(const PhysicalRecord& record) {
+  platform::SeqTextWriter fields;
+  fields.text(record.location.substr(0, kLocationWidth));
+  fields.text(record.ticket.substr(0, kTicketWidth));
+  fields.text(record.department.substr(0, kDepartmentWidth));
+  std::string bytes = fields.bytes() + "\r\n";
+  bytes.resize(kPhysicalRecordLength, ' ');
+  return bytes;
+}
+
+PhysicalRecord DecodePhysicalRecord(std::string_view bytes) {
+  platform::SeqTextReader reader(std::string(bytes.substr(0, kPhysicalRecordLength)), kPhysicalFileName);
+  PhysicalRecord record;
+  for (std::string* field : {&record.location, &record.ticket, &record.department}) {
+    *field = reader.next().value_or("");
+  }
+  return record;
+}
+
+int16_t ScannerPortOf(const std::string& station_codes) {
+  for (int16_t port = 1; port <= kScannerPorts; ++port) {
+    const size_t at = static_cast<size_t>(2 * port);
+    if (station_codes.size() >= at + 2 && station_codes.compare(at, 2, kScannerCode) == 0) return port;
+  }
+  return 0;
+}
+
+PhysicalFile::PhysicalFile(Program& p, PhyscntState& s) : p_(p), s_(s) { open_ = openLocked(); }
+
+PhysicalFile::~PhysicalFile() { close(); }
+
+// Opens the file (created when missing) and asks for its lock without
+// waiting; granted, the file is opened again for the option's work.
+bool PhysicalFile::openLocked() {
+  s_.PhysicalLockStatus = storage::kNetFailed;
+  if (!storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength)) {
+    ShowFailure(p_, "", kCannotOpenMessage);
+    return false;
+  }
+  int16_t status = storage::kNetDone;
+  storage::LogRecord(p_, status, kPhysicalFileNumber, 0);
+  if (status == storage::kNetDone) storage::LockRecordSet(p_, status, 0);
+  storage::CloseRandomFile(p_, kPhysicalFileNumber);
+  s_.PhysicalLockStatus = status;
+  if (status != storage::kNetDone) {
+    const platform::Status why = p_.net.last_failure;  // set when the server failed, not for a refusal
+    release();
+    ShowFailure(p_, why.ok() ? "" : why.message(), why.ok() ? kLockedMessage : " * Physical File Cannot Be Locked * ");
+    return false;
+  }
+  // Shareable is advisory on a shared directory: the lock alone keeps the
+  // other stations out, so a refused attribute change does not stop the work.
+  int16_t attribute_status = storage::kNetDone;
+  storage::SetFileAttributes(p_, attribute_status, "SNNN", kPhysicalFileName);
+  return reopen();
+}
+
+bool PhysicalFile::reopen() {
+  if (storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength) && countRecords()) {
+    int16_t status = storage::kNetDone;
+    storage::UpdateFileSize(p_, status, kPhysicalFileNumber);
+    return true;
+  }
+  storage::CloseRandomFile(p_, kPhysicalFileNumber);
+  release();
+  s_.PhysicalLockStatus = storage::kNetFailed;
+  ShowFailure(p_, "", kCannotOpenMessage);
+  return false;
+}
+
+// Whole records only; bytes after the last one are shown and then ignored
+// (the next record written takes their place).
+bool PhysicalFile::countRecords() {
+  uint64_t size = 0;
+  if (!storage::RandomFileAt(p_, kPhysicalFileNumber)->file->size(&size).ok()) return false;
+  const uint64_t whole = std::min<uint64_t>(size / kPhysicalRecordLength, std::numeric_limits<int32_t>::max() - 1);
+  s_.NextRecordNumber = static_cast<int32_t>(whole) + 1;
+  if (const uint64_t stray = size % kPhysicalRecordLength; stray != 0) {
+    ui::ShowMessageBar(p_, " * Physical File Damaged: " + std::to_string(stray) + " Bytes After Record " +
+                               std::to_string(whole) + " Ignored * ");
+    ui::WaitForEsc(p_);
+  }
+  return true;
+}
+
+bool PhysicalFile::reportEmpty() {
+  if (s_.NextRecordNumber != 1) return false;
+  ui::ShowMessageBar(p_, std::string(kNoFileMessage) + kBell);
+  ui::WaitForEsc(p_);
+  return true;
+}
+
+bool PhysicalFile::read(int32_t n, PhysicalRecord& record) {
+  if (!open_ || n < 1 || n >= s_.NextRecordNumber) return false;
+  const auto in_block = [&] { return n >= block_first_ && RecordOffset(n - block_first_ + 1) < block_.size(); };
+  if (!in_block() && (!readBlock(n) || !in_block())) return false;
+  record = DecodePhysicalRecord(std::string_view(block_).substr(RecordOffset(n - block_first_ + 1), kPhysicalRecordLength));
+  return true;
+}
+
+// The whole records from n on, up to a block of them.
+bool PhysicalFile::readBlock(int32_t n) {
+  storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
+  const int32_t count = std::min(kRecordsPerBlock, s_.NextRecordNumber - n);
+  block_.assign(static_cast<size_t>(count) * kPhysicalRecordLength, '\0');
+  size_t got = 0;
+  if (f == nullptr || !f->file->read(RecordOffset(n), block_.data(), block_.size(), &got).ok()) got = 0;
+  block_.resize(got - got % kPhysicalRecordLength);
+  block_first_ = n;
+  return !block_.empty();
+}
+
+platform::Status PhysicalFile::append(const PhysicalRecord& record) {
+  storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
+  if (!open_ || f == nullptr) return platform::Status::Error(std::string(kPhysicalFileName) + " is not open");
+  const std::string bytes = EncodePhysicalRecord(record);
+  platform::Status s = f->file->write(RecordOffset(s_.NextRecordNumber), bytes.data(), bytes.size());
+  if (s.ok()) s = f->file->sync();
+  if (s.ok()) ++s_.NextRecordNumber;
+  block_.clear();
+  return s;
+}
+
+void PhysicalFile::close() {
+  if (!open_) return;
+  int16_t status = storage::kNetDone;
+  storage::UpdateFileSize(p_, status, kPhysicalFileNumber);
+  storage::CloseRandomFile(p_, kPhysicalFileNumber);
+  release();
+  open_ = false;
+}
+
+void PhysicalFile::discard() {
+  if (!open_) return;
+  uint64_t size = 0;
+  const bool holds_bytes = !storage::RandomFileAt(p_, kPhysicalFileNumber)->file->size(&size).ok() || size > 0;
+  storage::CloseRandomFile(p_, kPhysicalFileNumber);
+  const platform::Status removed = holds_bytes ? p_.os.files->remove(kPhysicalFileName) : platform::Status::Ok();
+  release();
+  open_ = false;
+  if (!removed.ok()) ShowFailure(p_, removed.message(), " * Physical File Not Deleted * ");
+}
+
+void PhysicalFile::release() {
+  storage::ClearRecordSet(p_);
+  app::ReleaseFile(p_, kPhysicalFileName);
+}
+
+}  // namespace shop::physcnt

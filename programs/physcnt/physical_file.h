@@ -1,0 +1,89 @@
+#pragma once
+// The physical file: the tickets counted on the racks, one 128-byte text
+// record each, appended and never changed, shared by every station of the
+// shop and worked with by one station at a time under a whole-file lock
+// (the logical record 0 of the file, requested without waiting).
+//
+// Record n lies at byte (n - 1) x 128 and holds three texts as a text record:
+//   "location","ticket","d" CR LF, then blanks to byte 128
+// location: up to 6 characters; ticket: right-justified in 6; d: the
+// department code "0" to "9".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/status.h"
+#include "programs/physcnt/physcnt_state.h"
+
+namespace shop::physcnt {
+
+inline constexpr const char* kPhysicalFileName = "TPhyscal.INV";
+// The work index of the missing-tickets report and its record map.
+inline constexpr const char* kWorkIndexName = "TPhyscal.IDX";
+inline constexpr const char* kWorkMapName = "TPhyscal.MAP";
+inline constexpr int16_t kPhysicalFileNumber = 1;
+inline constexpr int16_t kPhysicalRecordLength = 128;
+
+inline constexpr const char* kLockedMessage = " * Physical File Locked By Another Station * ";
+inline constexpr const char* kNoFileMessage = " * No Physical File Exists For Station * ";
+
+struct PhysicalRecord {
+  std::string location;
+  std::string ticket;
+  std::string department;
+  friend bool operator==(const PhysicalRecord&, const PhysicalRecord&) = default;
+};
+
+// The 128 bytes of a record; texts longer than their fields (6, 6, 1) are cut.
+std::string EncodePhysicalRecord(const PhysicalRecord& record);
+// The texts a record's bytes hold, as far as they hold them; never reads
+// past the first 128 bytes. A missing field reads as empty.
+PhysicalRecord DecodePhysicalRecord(std::string_view bytes);
+
+// The serial port of the station's scanner: the first of the station codes 2
+// to 5 (ports 1 to 4) that reads "21"; 0 when none does.
+int16_t ScannerPortOf(const std::string& station_codes);
+
+// The physical file of one option, open as file 1 and locked by this station
+// from construction until close() or destruction, so the lock never outlives
+// the option. A refusal (another station holds the file) shows the lock
+// message and waits for Esc; the object is then not open.
+class PhysicalFile {
+ public:
+  PhysicalFile(Program& p, PhyscntState& s);
+  ~PhysicalFile();
+  PhysicalFile(const PhysicalFile&) = delete;
+  PhysicalFile& operator=(const PhysicalFile&) = delete;
+
+  bool isOpen() const { return open_; }
+  // No record yet: shows the no-file message with a bell and waits for Esc.
+  bool reportEmpty();
+  // Record n, 1 <= n < NextRecordNumber. False when it cannot be read.
+  bool read(int32_t n, PhysicalRecord& record);
+  // Writes the record as record NextRecordNumber, through to the disk, then
+  // counts it.
+  platform::Status append(const PhysicalRecord& record);
+  // Lets go: size brought up to date, file closed, lock and claim released.
+  void close();
+  // Initialising: closes the file, deletes it when it holds anything, and
+  // lets go of it.
+  void discard();
+
+ private:
+  bool openLocked();
+  bool reopen();
+  bool countRecords();
+  void release();
+  bool readBlock(int32_t n);
+
+  Program& p_;
+  PhyscntState& s_;
+  bool open_ = false;
+  // Records are read a block at a time: the block's first record and bytes.
+  int32_t block_first_ = 0;
+  std::string block_;
+};
+
+}  // namespace shop::physcnt

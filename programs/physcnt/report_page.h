@@ -1,0 +1,91 @@
+#pragma once
+// What the two reports share: their input fed entry by entry, their output
+// handed on as bytes, the page heading every so many lines and the closing
+// totals.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "frame/record_state.h"
+#include "ui/printer_state.h"
+
+namespace shop::physcnt {
+
+// Where a report's bytes go (the printer, or a test's text).
+using Sink = std::function<void(std::string_view bytes)>;
+
+// What a report's source gives for each step: an entry, the end of the
+// input, or a stop (a failure already shown): the report then ends at once,
+// without totals.
+enum class Feed { Item, End, Stop };
+
+using DepartmentNameList = std::array<std::string, frame::kDepartmentNameEntries>;
+
+// The name of department code d, entry d + 1; empty outside the list.
+std::string DepartmentText(const DepartmentNameList& names, int code);
+
+// What every report takes from the program run.
+struct ReportIdentity {
+  std::string shop_name;
+  std::string date;  // MM/DD/YY
+  ui::PrinterCodeSet codes;
+  DepartmentNameList departments;
+};
+
+ReportIdentity IdentityOf(const Program& p);
+
+// A report's paging. A page heading (form feed, shop and date, title and
+// page number, the column heading underlined) comes before an entry that
+// finds page_full lines or more on its page, the heading counting its lines.
+struct PageLayout {
+  int width;
+  std::string title;
+  std::string column_heading;
+  int page_full = 50;
+  int heading_lines = 3;
+  int lines_at_start = 55;  // so the first entry starts a page
+};
+
+class PagedReport {
+ public:
+  PagedReport(const PageLayout& layout, const ReportIdentity& identity, const Sink& out)
+      : layout_(layout), id_(identity), out_(out), lines_(layout.lines_at_start) {}
+
+  // The page length and the report pitch, with a line end.
+  void begin();
+  // Hands every entry next gives to each, a page heading first when the
+  // page is full; false when the source stopped.
+  template <class Item, class Each>
+  bool feed(const std::function<Feed(Item&)>& next, Each each) {
+    Item item;
+    for (Feed f = next(item); f != Feed::End; f = next(item)) {
+      if (f == Feed::Stop) return false;
+      makeRoom();
+      each(item);
+    }
+    return true;
+  }
+  // A report line; it counts on the page.
+  void line(std::string_view text);
+  // A rule as wide as the report, two empty lines, the totals, an empty
+  // line, the closing stars centred, the pitch reset and a form feed.
+  void end(const std::vector<std::string>& totals);
+
+ private:
+  // Before each entry of the input: the page heading when the page is full.
+  void makeRoom();
+  void heading();
+  void send(std::string_view text);
+  int centred(size_t length) const;
+
+  const PageLayout& layout_;
+  const ReportIdentity& id_;
+  const Sink& out_;
+  int lines_;
+  int page_ = 0;
+};
+
+}  // namespace shop::physcnt

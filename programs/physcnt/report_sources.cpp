@@ -1,0 +1,110 @@
+#include "programs/physcnt/report_sources.h"
+
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "frame/file_params.h"
+#include "frame/record_codec.h"
+#include "platform/text.h"
+#include "storage/keyed_access.h"
+
+namespace shop::physcnt {
+namespace {
+
+constexpr int16_t kTicketSlot = 2;
+constexpr int16_t kWorkSlot = 1;
+constexpr int16_t kKeyLength = 8;
+constexpr int16_t kWalkKeyLength = 17;
+
+// A status the keyed access layer has shown as an error (12 to 16 are the
+// ordinary outcomes of searches and walks).
+bool IndexFailed(const Program& p) {
+  const int16_t s = p.index.IndexStatus;
+  return s != 0 && (s < storage::kNotFound || s > storage::kNoRecords);
+}
+
+// A key the kit can be sent: its fields are joined by "\".
+bool Sendable(const std::string& key) { return key.find('\\') == std::string::npos; }
+
+// Searches key under key number 1 of the slot; true when the entry found
+// holds it. failed is set on an index error.
+bool Holds(Program& p, int16_t slot, const std::string& key, bool& failed) {
+  failed = false;
+  if (!Sendable(key)) return false;
+  p.index.IndexKeyNumber = "1";
+  storage::IndexKeyCommand(p, "S", slot, key);
+  failed = IndexFailed(p);
+  storage::GetIndexKey(p, 1, kKeyLength);
+  return !failed && p.index.IndexKeyValue == key;
+}
+
+}  // namespace
+
+std::string CountedTicketKey(const PhysicalRecord& record) {
+  return "1" + frame::RightJustified(record.ticket, 6) + text::TrimBlanks(record.department);
+}
+
+bool OpenTicketIndex(Program& p) {
+  app::OpenTicketFile(p);
+  if (p.index.IndexStatus == 0 && storage::RandomFileAt(p, kTicketSlot) != nullptr) return true;
+  storage::CloseRandomFile(p, kTicketSlot);
+  frame::FileParams(p, app::kTicketLogicalFile);
+  app::ReleaseFile(p, p.files.DataFileName);
+  return false;
+}
+
+void CloseTicketIndex(Program& p) { storage::CloseIndexedFile(p, kTicketSlot); }
+
+Feed CountedTicketSource::next(CountedTicket& item) {
+  if (n_ >= records_) return Feed::End;
+  if (!file_.read(n_++, item.counted)) return Feed::Stop;
+  bool failed = false;
+  const bool filed = Holds(p_, kTicketSlot, CountedTicketKey(item.counted), failed);
+  if (failed || (filed && !app::ReadTicket(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
+  item.filed = filed ? &p_.records.TicketRecord : nullptr;
+  return Feed::Item;
+}
+
+WorkIndex BuildWorkIndex(Program& p, PhysicalFile& file, int32_t records) {
+  p.index.IndexCommandText = std::string("C\\") + kWorkIndexName + "\\8\\1\\A\\1";
+  storage::ExecuteIndexCommand(p);
+  if (p.index.IndexStatus != 0) return WorkIndex::kNotCreated;
+  PhysicalRecord record;
+  for (int32_t n = 1; n < records; ++n) {
+    if (!file.read(n, record)) return WorkIndex::kFailed;
+    const std::string key = CountedTicketKey(record).substr(0, kKeyLength);
+    if (!Sendable(key)) continue;  // no ticket's key holds a "\"
+    storage::IndexKeyCommand(p, "I", kWorkSlot, key);
+    if (p.index.IndexStatus != 0) return WorkIndex::kFailed;
+  }
+  return WorkIndex::kBuilt;
+}
+
+void RemoveWorkIndex(Program& p) {
+  for (const char* name : {kWorkIndexName, kWorkMapName}) {
+    if (p.os.files->exists(name)) static_cast<void>(p.os.files->remove(name));
+  }
+}
+
+Feed TicketWalk::next(WalkedTicket& item) {
+  if (!started_) {
+    storage::IndexKeyNumberCommand(p_, "F", "1", std::to_string(kTicketSlot));
+    started_ = true;
+  } else {
+    p_.index.IndexRecordNumber = record_;
+    storage::IndexEntryCommand(p_, "A", kTicketSlot, entry_);
+  }
+  if (IndexFailed(p_)) return Feed::Stop;
+  storage::GetIndexKey(p_, 1, kWalkKeyLength);
+  entry_ = p_.index.IndexKeyValue;
+  if (p_.index.IndexStatus != 0 || entry_.empty() || entry_[0] == '2') return Feed::End;
+  record_ = p_.index.IndexRecordNumber;
+  storage::GetIndexKey(p_, 1, kKeyLength);
+  const std::string key = p_.index.IndexKeyValue;
+  bool failed = false;
+  const bool counted = Holds(p_, kWorkSlot, key, failed);
+  if (failed || (!counted && !app::ReadTicket(p_, record_))) return Feed::Stop;
+  item.missing = counted ? nullptr : &p_.records.TicketRecord;
+  return Feed::Item;
+}
+
+}  // namespace shop::physcnt

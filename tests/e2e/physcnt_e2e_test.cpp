@@ -1,0 +1,194 @@
+// The physical inventory on a real terminal (tmux, 80 x 25) over the demo
+// shop: keyboard entry by both methods, the display, both reports printed
+// to a file, initialising, and leaving to the menu program or the shell.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux_session.h"
+
+namespace shop::e2e {
+namespace {
+
+constexpr const char* kClock = "1996-01-15 14:05";
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The output of a shell command line.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The fields of one CSV line, quotes removed.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+struct DemoTicket {
+  std::string ticket;      // digits, no blanks
+  std::string department;  // as typed: the code + 1
+  std::string location;    // without blanks
+};
+
+class PhyscntE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = std::filesystem::temp_directory_path() / ("physcnt_e2e_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    const std::string shopdata = ShellQuote(BinDir() + "/shopdata");
+    ASSERT_EQ(std::system(("SHOP_CLOCK=" + ShellQuote(kClock) + " " + shopdata + " demo " + ShellQuote(dir_.string()) +
+                           " > /dev/null")
+                              .c_str()),
+              0);
+    racked_ = RackedTickets(CommandOutput(shopdata + " dump " + ShellQuote(dir_.string()) + " tickets"));
+    ASSERT_GE(racked_.size(), 2u);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::vector<DemoTicket> RackedTickets(const std::string& csv) {
+    std::vector<DemoTicket> tickets;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      const std::vector<std::string> f = CsvFields(line);
+      auto trim = [](std::string s) {
+        s.erase(0, s.find_first_not_of(' '));
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+      };
+      if (f.size() > 12 && !trim(f[12]).empty()) {
+        tickets.push_back({trim(f[3]), std::to_string(std::stoi(f[5]) + 1), trim(f[12])});
+      }
+    }
+    return tickets;
+  }
+
+  std::unique_ptr<TmuxSession> start() {
+    TmuxSession::Options options;
+    options.working_dir = dir_.string();
+    options.env["SHOP_CLOCK"] = kClock;
+    options.env["SHOP_PRINTER"] = (dir_ / "report.prn").string();
+    const std::string run = ShellQuote(BinDir() + "/physcnt") + "; echo \"physcnt ended $?\"; sleep 60";
+    auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
+    EXPECT_TRUE(session->started());
+    return session;
+  }
+
+  // Types a field's text and Enter.
+  static void field(TmuxSession& s, const std::string& text) {
+    s.sendText(text);
+    s.sendKeys({"Enter"});
+  }
+
+  std::filesystem::path dir_;
+  std::vector<DemoTicket> racked_;
+};
+
+TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuProgram) {
+  std::filesystem::create_symlink(BinDir() + "/E$KOR", dir_ / "E$KOR");
+  auto s = start();
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+  EXPECT_NE(s->capture().find(" Keyboard Entry Only"), std::string::npos);
+
+  // Method 1: the first racked ticket where it hangs, the second elsewhere.
+  s->sendText("11");
+  ASSERT_TRUE(s->waitFor("Dept Nmbr")) << s->lastCapture();
+  const DemoTicket& a = racked_[0];
+  const DemoTicket& b = racked_[1];
+  for (const DemoTicket& t : {a, DemoTicket{b.ticket, b.department, "ZZ9"}}) {
+    field(*s, t.location);
+    field(*s, t.ticket);
+    field(*s, t.department);
+  }
+  ASSERT_TRUE(s->waitFor("    3 ")) << s->lastCapture();
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  // Method 2: one location for every ticket, a ticket not on file.
+  s->sendText("12");
+  ASSERT_TRUE(s->waitFor("LOCATION CODE"));
+  field(*s, "b5");
+  ASSERT_TRUE(s->waitFor("Dept Nmbr"));
+  field(*s, "99999");
+  field(*s, "1");
+  ASSERT_TRUE(s->waitFor("    4 "));
+  EXPECT_NE(s->row(6).find("B5"), std::string::npos) << s->lastCapture();
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("2");
+  ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
+  EXPECT_NE(s->row(4).find(a.location), std::string::npos) << s->lastCapture();
+  EXPECT_NE(s->row(6).find(" 99999"), std::string::npos) << s->lastCapture();
+  EXPECT_NE(s->row(6).find("B5"), std::string::npos) << s->lastCapture();
+  s->sendKeys({"Enter"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("3-");
+  ASSERT_TRUE(s->waitFor("Select Option"));
+  s->sendText("41");
+  ASSERT_TRUE(s->waitFor("Select Option"));
+  for (int i = 0; i < 100 && ReadAll(dir_ / "report.prn").find("TOTAL MISSING DOLLARS") == std::string::npos; ++i) {
+    ::usleep(50000);
+  }
+  const std::string printed = ReadAll(dir_ / "report.prn");
+  EXPECT_NE(printed.find("INVENTORY DISCREPANCY REPORT"), std::string::npos);
+  EXPECT_NE(printed.find("TOTAL FOUND OK              1\r\n"), std::string::npos) << printed.substr(0, 2000);
+  EXPECT_NE(printed.find("TOTAL NOT ON FILE           1\r\n"), std::string::npos);
+  EXPECT_NE(printed.find("TOTAL DISCREPANT LOCATIONS  1\r\n"), std::string::npos);
+  EXPECT_NE(printed.find("MISSING TICKETS REPORT"), std::string::npos);
+  EXPECT_NE(printed.find("TOTAL MISSING DOLLARS"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "TPhyscal.IDX"));
+
+  s->sendText("5+");
+  ASSERT_TRUE(s->waitFor("Select Option"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "TPhyscal.INV"));
+  s->sendText("2");
+  ASSERT_TRUE(s->waitFor("No Physical File Exists For Station"));
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Shop Programs")) << s->lastCapture();
+  s->sendText("0");
+  EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
+}
+
+TEST_F(PhyscntE2e, WithoutTheMenuProgramEscEndsInTheShell) {
+  auto s = start();
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+  s->sendKeys({"Escape"});
+  EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
+}
+
+}  // namespace
+}  // namespace shop::e2e
