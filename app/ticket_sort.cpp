@@ -1,0 +1,69 @@
+#include "app/ticket_sort.h"
+
+#include <vector>
+
+#include "app/param_record.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "frame/file_params.h"
+#include "platform/text.h"
+#include "storage/external_sort.h"
+#include "storage/keyed_access.h"
+#include "storage/network.h"
+#include "ui/screen.h"
+#include "values/decimal_text.h"
+
+namespace shop::app {
+
+bool OpenTicketFileForReport(Program& p) {
+  OpenTicketFile(p);
+  return p.index.IndexStatus == 0 && storage::RandomFileAt(p, p.records.TicketFileNumber) != nullptr;
+}
+
+bool HandTicketFileToSort(Program& p) {
+  if (!OpenTicketFileForReport(p)) return false;
+  storage::CloseIndexedFile(p, p.records.TicketFileNumber);
+  return true;
+}
+
+void CloseTicketFileAfterReport(Program& p) {
+  if (storage::RandomFileAt(p, p.records.TicketFileNumber)) storage::CloseIndexedFile(p, p.records.TicketFileNumber);
+}
+
+std::string StationDigits(const Program& p) { return text::TrimBlanks(p.shop.ShopConfig[frame::kStationNumber]); }
+
+std::string StationSortTag(const Program& p) {
+  return storage::SortWorkTag(values::NumericValue(StationDigits(p)).toInt16());
+}
+
+std::string TicketFileDrive(Program& p) {
+  frame::FileParams(p, kTicketLogicalFile);
+  return p.files.DataFileName.substr(0, 2);
+}
+
+int16_t SortedRecordNumber(Program& p, int16_t n, int32_t i) {
+  std::vector<uint8_t> record;
+  if (!storage::ReadRandomRecord(p, n, i, record) || record.size() < 2) return 0;
+  return static_cast<int16_t>(record[0] | (record[1] << 8));
+}
+
+bool LoadTicketReportTables(Program& p) {
+  frame::FileParams(p, kParamLogicalFile);
+  const std::string name = p.files.DataFileName;
+  if (!storage::OpenRandomFile(p, kReportParamFile, name, p.files.RecordLength)) {
+    ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Opened");
+    return false;
+  }
+  LoadDepartmentNames(p, kReportParamFile);
+  ReleaseFile(p, name);
+  storage::CloseRandomFile(p, kReportParamFile);
+  LoadOperatorList(p);
+  return true;
+}
+
+void RemoveSortOutput(Program& p, const std::string& name) {
+  if (p.os.files->exists(name)) static_cast<void>(p.os.files->remove(name));
+  ReleaseFile(p, name);
+}
+
+}  // namespace shop::app

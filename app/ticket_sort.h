@@ -1,0 +1,45 @@
+#pragma once
+// What the two sorted ticket reports share: the ticket file handed to the
+// external sort, the sorted record numbers read back, the report's look-up
+// tables, and the sort's output removed afterwards.
+#include <cstdint>
+#include <string>
+
+#include "app/program.h"
+
+namespace shop::app {
+
+// File number of the parameter file while the department names are read.
+inline constexpr int16_t kReportParamFile = 5;
+
+// OpenTicketFile. False when the index or the data file cannot be opened;
+// the index layer has shown why.
+[[nodiscard]] bool OpenTicketFileForReport(Program& p);
+
+// Opens the ticket file and closes it again with its size up to date and its
+// name released, so that the sort reads it whole on its own. False as above.
+[[nodiscard]] bool HandTicketFileToSort(Program& p);
+
+// Closes the ticket file when it is open: index, data file, name released.
+void CloseTicketFileAfterReport(Program& p);
+
+// StationNumber without blanks ("12"), and the sort's work tag of the
+// station: its number as one base-36 digit ("C").
+std::string StationDigits(const Program& p);
+std::string StationSortTag(const Program& p);
+
+// The drive of the ticket data file with its colon ("C:"), from FileParams(2).
+std::string TicketFileDrive(Program& p);
+
+// The record number at position i (from 1) of a sort's output open as
+// random file n; 0 when it cannot be read.
+int16_t SortedRecordNumber(Program& p, int16_t n, int32_t i);
+
+// DepartmentNames from the parameter file and the operator list. False,
+// with the reason shown, when the parameter file cannot be opened.
+[[nodiscard]] bool LoadTicketReportTables(Program& p);
+
+// Deletes a sort's output file when it is there and releases its name.
+void RemoveSortOutput(Program& p, const std::string& name);
+
+}  // namespace shop::app
