@@ -1,0 +1,141 @@
+#include "programs/locrpt/report_run.h"
+
+#include "app/param_record.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "app/ticket_sort.h"
+#include "frame/dates.h"
+#include "frame/file_params.h"
+#include "programs/locrpt/location_report.h"
+#include "storage/external_sort.h"
+#include "storage/keyed_access.h"
+#include "ui/printer.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+#include "values/decimal_text.h"
+
+namespace shop::locrpt {
+namespace {
+
+constexpr int16_t kLocationFile = 1;
+constexpr int16_t kTicketOrderFile = 3;
+constexpr int16_t kSortRow = 8;
+constexpr int16_t kSecondSortRow = 10;
+constexpr int16_t kSortColumn = 23;
+
+const char* const kLocationKeys = "67\\6\\A\\A\\29\\2\\A\\I\\13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\01\\0";
+const char* const kTicketKeys = "13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\1\\0";
+
+std::string SortCommand(Program& p, const std::string& output, const std::string& keys_and_conditions) {
+  frame::FileParams(p, app::kTicketLogicalFile);
+  return "7\\" + app::StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output + "\\0\\" +
+         std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
+}
+
+// Runs one sort with its line on the screen; the count, or 0 after the error
+// bar and an Esc.
+int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::string& command,
+                  const std::string& error) {
+  ui::PrintAt(p, row, kSortColumn, label);
+  int16_t status = 0, count = 0;
+  storage::ExternalSort(p, command, status, count);
+  const int32_t sorted = count < 0 ? count + 65536 : count;
+  if (status != storage::kSortDone || sorted < 1) {
+    ui::ShowMessageBar(p, values::DecimalText(values::Decimal(status)) + error);
+    ui::WaitForEsc(p);
+    return 0;
+  }
+  ui::PrintAt(p, row, static_cast<int16_t>(kSortColumn + label.size()), "Finished");
+  return sorted;
+}
+
+ReportHead HeadOf(const Program& p) {
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
+}
+
+std::string Formatted(Program& p, std::string date) {
+  frame::FormatDate(p, date);
+  return p.dates.FormattedDate;
+}
+
+LocationSide LocationSideOf(Program& p) {
+  const frame::TicketRecordVars& t = p.records.TicketRecord;
+  const bool completed = !values::NumericValue(t.complete_stamp).isZero();
+  return {t.location,
+          app::DepartmentName(p, t.department),
+          t.ticket_number,
+          t.customer_name,
+          Formatted(p, t.drop_in_stamp),
+          app::OperatorText(p, t.operator_number),
+          completed ? Formatted(p, t.complete_stamp) : "",
+          t.pieces,
+          t.amount_1 + t.amount_4};
+}
+
+TicketSide TicketSideOf(const Program& p) {
+  const frame::TicketRecordVars& t = p.records.TicketRecord;
+  return {t.ticket_number, t.customer_name, t.location};
+}
+
+// ReadTicket of the record named at position i of a sorted file; false after
+// the one message that says which could not be read.
+bool ReadSortedTicket(Program& p, int16_t file, int32_t i) {
+  const int16_t record = app::SortedRecordNumber(p, file, i);
+  if (record > 0 && app::ReadTicket(p, record)) return true;
+  ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
+  return false;
+}
+
+void PrintReport(Program& p, int32_t lines) {
+  ui::ShowMessageBar(p, " Printing Inventory Report ");
+  LocationReport report(HeadOf(p));
+  ui::PrintText(p, report.begin());
+  for (int32_t i = 1; i <= lines; ++i) {
+    if (!ReadSortedTicket(p, kLocationFile, i)) return;
+    const LocationSide left = LocationSideOf(p);
+    if (!ReadSortedTicket(p, kTicketOrderFile, i)) return;
+    ui::PrintText(p, report.line(left, TicketSideOf(p)));
+  }
+  ui::PrintText(p, report.end());
+}
+
+bool OpenReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file) {
+  if (!app::OpenTicketFileForReport(p)) return false;
+  for (const auto& [n, name] : {std::pair{kLocationFile, location_file}, std::pair{kTicketOrderFile, ticket_file}}) {
+    if (!storage::OpenRandomFile(p, n, name, 2)) {
+      ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Opened");
+      return false;
+    }
+  }
+  return app::LoadTicketReportTables(p);
+}
+
+void CloseReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file) {
+  app::CloseTicketFileAfterReport(p);
+  storage::CloseRandomFile(p, kLocationFile);
+  storage::CloseRandomFile(p, kTicketOrderFile);
+  app::RemoveSortOutput(p, location_file);
+  app::RemoveSortOutput(p, ticket_file);
+}
+
+}  // namespace
+
+std::string LocationOrderFile(Program& p) { return app::TicketFileDrive(p) + "Tm1LR1." + app::StationDigits(p); }
+std::string TicketOrderFile(Program& p) { return app::TicketFileDrive(p) + "Tm2LR1." + app::StationDigits(p); }
+
+void RunLocationReport(Program& p) {
+  const std::string location_file = LocationOrderFile(p), ticket_file = TicketOrderFile(p);
+  if (!app::HandTicketFileToSort(p)) return;
+  ui::SetColour(p, ui::kColourFrame);
+  ui::ShowMessageBar(p, "Sorting ...Please Stand By");
+  if (SortShown(p, kSortRow, "Sorting On Location Code...", SortCommand(p, location_file, kLocationKeys),
+                " Error Sorting By Rack ") == 0)
+    return;
+  const int32_t lines = SortShown(p, kSecondSortRow, "Sorting On Ticket #....", SortCommand(p, ticket_file, kTicketKeys),
+                                  " Error Sorting By Tickets ");
+  if (lines == 0) return;
+  if (OpenReportFiles(p, location_file, ticket_file)) PrintReport(p, lines);
+  CloseReportFiles(p, location_file, ticket_file);
+}
+
+}  // namespace shop::locrpt
