@@ -15,6 +15,10 @@
 
 namespace shop::app {
 
+ReportHead ReportHeadOf(const Program& p) {
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
+}
+
 bool OpenTicketFileForReport(Program& p) {
   OpenTicketFile(p);
   return p.index.IndexStatus == 0 && storage::RandomFileAt(p, p.records.TicketFileNumber) != nullptr;
@@ -34,6 +38,16 @@ std::string StationDigits(const Program& p) { return text::TrimBlanks(p.shop.Sho
 
 std::string StationSortTag(const Program& p) {
   return storage::SortWorkTag(values::NumericValue(StationDigits(p)).toInt16());
+}
+
+int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status) {
+  frame::FileParams(p, kTicketLogicalFile);
+  const std::string command = "7\\" + StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output +
+                              "\\0\\" + std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
+  int16_t count = 0;
+  storage::ExternalSort(p, command, status, count);
+  const int32_t written = count < 0 ? count + 65536 : count;
+  return status == storage::kSortDone ? written : 0;
 }
 
 std::string TicketFileDrive(Program& p) {

@@ -6,8 +6,17 @@
 #include <string>
 
 #include "app/program.h"
+#include "ui/printer_state.h"
 
 namespace shop::app {
+
+// What a ticket report prints in its headings and codes.
+struct ReportHead {
+  std::string shop_name;
+  std::string system_date;  // MM/DD/YY
+  ui::PrinterCodeSet codes;
+};
+ReportHead ReportHeadOf(const Program& p);
 
 // File number of the parameter file while the department names are read.
 inline constexpr int16_t kReportParamFile = 5;
@@ -27,6 +36,11 @@ void CloseTicketFileAfterReport(Program& p);
 // station: its number as one base-36 digit ("C").
 std::string StationDigits(const Program& p);
 std::string StationSortTag(const Program& p);
+
+// Sorts the ticket file into output with the sort's keys and conditions
+// (fields 12 to 14 of its command text). The number of records written, or
+// 0 when the sort failed (status non-zero) or kept no record (status 0).
+int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status);
 
 // The drive of the ticket data file with its colon ("C:"), from FileParams(2).
 std::string TicketFileDrive(Program& p);
