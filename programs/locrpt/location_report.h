@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/printer_state.h"
+#include "app/ticket_sort.h"
 #include "values/decimal.h"
 
 namespace shop::locrpt {
@@ -15,11 +15,7 @@ inline constexpr int kLinesPerPage = 27;
 // The width the headings are centred in (the first heading line's length).
 inline constexpr int kLineWidth = 123;
 
-struct ReportHead {
-  std::string shop_name;
-  std::string system_date;  // MM/DD/YY
-  ui::PrinterCodeSet codes;
-};
+using app::ReportHead;
 
 // A ticket in location order, its texts ready to print.
 struct LocationSide {

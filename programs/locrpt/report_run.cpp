@@ -7,7 +7,6 @@
 #include "frame/dates.h"
 #include "frame/file_params.h"
 #include "programs/locrpt/location_report.h"
-#include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -26,31 +25,20 @@ constexpr int16_t kSortColumn = 23;
 const char* const kLocationKeys = "67\\6\\A\\A\\29\\2\\A\\I\\13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\01\\0";
 const char* const kTicketKeys = "13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\1\\0";
 
-std::string SortCommand(Program& p, const std::string& output, const std::string& keys_and_conditions) {
-  frame::FileParams(p, app::kTicketLogicalFile);
-  return "7\\" + app::StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output + "\\0\\" +
-         std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
-}
-
 // Runs one sort with its line on the screen; the count, or 0 after the error
 // bar and an Esc.
-int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::string& command,
+int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::string& output, const char* keys,
                   const std::string& error) {
   ui::PrintAt(p, row, kSortColumn, label);
-  int16_t status = 0, count = 0;
-  storage::ExternalSort(p, command, status, count);
-  const int32_t sorted = count < 0 ? count + 65536 : count;
-  if (status != storage::kSortDone || sorted < 1) {
+  int16_t status = 0;
+  const int32_t sorted = app::SortTickets(p, output, keys, status);
+  if (sorted < 1) {
     ui::ShowMessageBar(p, values::DecimalText(values::Decimal(status)) + error);
     ui::WaitForEsc(p);
     return 0;
   }
   ui::PrintAt(p, row, static_cast<int16_t>(kSortColumn + label.size()), "Finished");
   return sorted;
-}
-
-ReportHead HeadOf(const Program& p) {
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
 }
 
 std::string Formatted(Program& p, std::string date) {
@@ -88,7 +76,7 @@ bool ReadSortedTicket(Program& p, int16_t file, int32_t i) {
 
 void PrintReport(Program& p, int32_t lines) {
   ui::ShowMessageBar(p, " Printing Inventory Report ");
-  LocationReport report(HeadOf(p));
+  LocationReport report(app::ReportHeadOf(p));
   ui::PrintText(p, report.begin());
   for (int32_t i = 1; i <= lines; ++i) {
     if (!ReadSortedTicket(p, kLocationFile, i)) return;
@@ -128,10 +116,10 @@ void RunLocationReport(Program& p) {
   if (!app::HandTicketFileToSort(p)) return;
   ui::SetColour(p, ui::kColourFrame);
   ui::ShowMessageBar(p, "Sorting ...Please Stand By");
-  if (SortShown(p, kSortRow, "Sorting On Location Code...", SortCommand(p, location_file, kLocationKeys),
+  if (SortShown(p, kSortRow, "Sorting On Location Code...", location_file, kLocationKeys,
                 " Error Sorting By Rack ") == 0)
     return;
-  const int32_t lines = SortShown(p, kSecondSortRow, "Sorting On Ticket #....", SortCommand(p, ticket_file, kTicketKeys),
+  const int32_t lines = SortShown(p, kSecondSortRow, "Sorting On Ticket #....", ticket_file, kTicketKeys,
                                   " Error Sorting By Tickets ");
   if (lines == 0) return;
   if (OpenReportFiles(p, location_file, ticket_file)) PrintReport(p, lines);
