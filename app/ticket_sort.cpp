@@ -10,6 +10,7 @@
 #include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
+#include "ui/printer.h"
 #include "ui/screen.h"
 #include "values/decimal_text.h"
 
@@ -55,10 +56,35 @@ std::string TicketFileDrive(Program& p) {
   return p.files.DataFileName.substr(0, 2);
 }
 
-int16_t SortedRecordNumber(Program& p, int16_t n, int32_t i) {
-  std::vector<uint8_t> record;
-  if (!storage::ReadRandomRecord(p, n, i, record) || record.size() < 2) return 0;
-  return static_cast<int16_t>(record[0] | (record[1] << 8));
+bool ReadSortedRecordNumbers(Program& p, int16_t n, std::vector<int16_t>& numbers) {
+  storage::RandomFile* file = storage::RandomFileAt(p, n);
+  std::vector<uint8_t> bytes;
+  if (file == nullptr || !file->file->readAll(&bytes).ok()) return false;
+  numbers.clear();
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) numbers.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return true;
+}
+
+bool ReadSortedTicket(Program& p, const std::vector<int16_t>& numbers, size_t i) {
+  const int16_t record = i < numbers.size() ? numbers[i] : 0;
+  if (record > 0 && ReadTicket(p, record)) return true;
+  ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
+  return false;
+}
+
+namespace {
+constexpr size_t kPrintPiece = 64 << 10;
+}  // namespace
+
+void ReportOutput::add(const std::string& bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= kPrintPiece) flush();
+}
+
+void ReportOutput::flush() {
+  if (pending_.empty()) return;
+  ui::PrintText(p_, pending_);
+  pending_.clear();
 }
 
 bool LoadTicketReportTables(Program& p) {

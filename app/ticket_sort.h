@@ -4,6 +4,7 @@
 // tables, and the sort's output removed afterwards.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "ui/printer_state.h"
@@ -45,9 +46,26 @@ int32_t SortTickets(Program& p, const std::string& output, const std::string& ke
 // The drive of the ticket data file with its colon ("C:"), from FileParams(2).
 std::string TicketFileDrive(Program& p);
 
-// The record number at position i (from 1) of a sort's output open as
-// random file n; 0 when it cannot be read.
-int16_t SortedRecordNumber(Program& p, int16_t n, int32_t i);
+// The record numbers of a sort's output open as random file n, in its
+// order; false when it cannot be read.
+[[nodiscard]] bool ReadSortedRecordNumbers(Program& p, int16_t n, std::vector<int16_t>& numbers);
+
+// ReadTicket of entry i (from 0) of a sort's record numbers; false after
+// the one message that names the record that cannot be read.
+[[nodiscard]] bool ReadSortedTicket(Program& p, const std::vector<int16_t>& numbers, size_t i);
+
+// A report's bytes gathered and sent to the print job in large pieces.
+class ReportOutput {
+ public:
+  explicit ReportOutput(Program& p) : p_(p) {}
+  ~ReportOutput() { flush(); }
+  void add(const std::string& bytes);
+  void flush();
+
+ private:
+  Program& p_;
+  std::string pending_;
+};
 
 // DepartmentNames from the parameter file and the operator list. False,
 // with the reason shown, when the parameter file cannot be opened.

@@ -8,7 +8,8 @@
 //    /dev/null).
 // 2. The whole locrpt run and the whole agingrpt "All" run on a shop of
 //    32,766 tickets, each a process on a terminal of its own (a pty) with its
-//    keys typed when its screen asks for them, with its peak memory; beside
+//    keys typed when its screen asks for them, with its peak memory (by
+//    time(1), which must be installed); beside
 //    the sqlite3 shell producing the same sorted listings and totals from the
 //    same records already loaded in a table, and beside cat reading the
 //    programs' input files once.
@@ -18,7 +19,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,7 +323,10 @@ ProcessFigure RunOnPty(const fs::path& dir, const std::string& program,
     setenv("SHOP_CLOCK", kToday, 1);
     setenv("SHOP_PRINTER", (dir / "PRINTER.OUT").c_str(), 1);
     setenv("PATH", "/usr/bin:/bin", 1);  // no E$KOR: leaving ends the program
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    // Through time(1): a fresh process of its own, so its peak memory is the
+    // program's alone (this child began as a copy of the bench).
+    execl("/usr/bin/time", "time", "-f", "%M", "-o", (dir / "PEAK.KB").c_str(), program.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string output;
@@ -345,14 +348,15 @@ ProcessFigure RunOnPty(const fs::path& dir, const std::string& program,
     }
   }
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   close(master);
   if (step != script.size() || !WIFEXITED(status)) {
     std::ofstream(dir / "PTY.OUT", std::ios::binary) << output;
     Fail(program + " did not run its script (its output in " + (dir / "PTY.OUT").string() + ")");
   }
-  return {Seconds(Clock::now() - start), usage.ru_maxrss};
+  long peak_kb = 0;
+  std::ifstream(dir / "PEAK.KB") >> peak_kb;
+  return {Seconds(Clock::now() - start), peak_kb};
 }
 
 ProcessFigure BestOnPty(const fs::path& dir, const std::string& program,
