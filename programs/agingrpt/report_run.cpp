@@ -1,5 +1,7 @@
 #include "programs/agingrpt/report_run.h"
 
+#include <vector>
+
 #include "app/param_record.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
@@ -35,25 +37,22 @@ AgingTicket AgingTicketOf(Program& p) {
           Formatted(p, t.complete_stamp)};
 }
 
-void PrintReport(Program& p, AgingChoice choice, int32_t sorted) {
+void PrintReport(Program& p, AgingChoice choice, const std::vector<int16_t>& sorted, int32_t count) {
   ui::ShowMessageBar(p, " Printing Aging Report ");
   AgingReport report(app::ReportHeadOf(p), choice);
-  ui::PrintText(p, report.begin());
-  for (int32_t i = 1; i <= sorted; ++i) {
-    const int16_t record = app::SortedRecordNumber(p, kSortFile, i);
-    if (record < 1 || !app::ReadTicket(p, record)) {
-      ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
-      return;
-    }
-    ui::PrintText(p, report.ticket(AgingTicketOf(p)));
+  app::ReportOutput out(p);
+  out.add(report.begin());
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    if (!app::ReadSortedTicket(p, sorted, i)) return;
+    out.add(report.ticket(AgingTicketOf(p)));
   }
-  ui::PrintText(p, report.end());
+  out.add(report.end());
 }
 
-bool OpenReportFiles(Program& p, const std::string& sorted_file) {
+bool OpenReportFiles(Program& p, const std::string& sorted_file, std::vector<int16_t>& sorted) {
   if (!app::OpenTicketFileForReport(p)) return false;
-  if (!storage::OpenRandomFile(p, kSortFile, sorted_file, 2)) {
-    ui::ShowErrorWaitEsc(p, "File " + sorted_file + " Cannot Be Opened");
+  if (!storage::OpenRandomFile(p, kSortFile, sorted_file, 2) || !app::ReadSortedRecordNumbers(p, kSortFile, sorted)) {
+    ui::ShowErrorWaitEsc(p, "File " + sorted_file + " Cannot Be Read");
     return false;
   }
   return app::LoadTicketReportTables(p);
@@ -68,12 +67,13 @@ void RunAgingReport(Program& p, AgingChoice choice) {
   if (!app::HandTicketFileToSort(p)) return;
   ui::ShowMessageBar(p, "Sorting ...Please Stand By");
   int16_t status = 0;
-  const int32_t sorted = app::SortTickets(p, sorted_file, kAgingKeys, status);
-  if (sorted < 1) {
+  const int32_t count = app::SortTickets(p, sorted_file, kAgingKeys, status);
+  std::vector<int16_t> sorted;
+  if (count < 1) {
     ui::ShowMessageBar(p, " Error Sorting File");
     ui::WaitForEsc(p);
-  } else if (OpenReportFiles(p, sorted_file)) {
-    PrintReport(p, choice, sorted);
+  } else if (OpenReportFiles(p, sorted_file, sorted)) {
+    PrintReport(p, choice, sorted, count);
   }
   app::CloseTicketFileAfterReport(p);
   storage::CloseRandomFile(p, kSortFile);

@@ -1,5 +1,8 @@
 #include "programs/locrpt/report_run.h"
 
+#include <tuple>
+#include <vector>
+
 #include "app/param_record.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
@@ -65,33 +68,31 @@ TicketSide TicketSideOf(const Program& p) {
   return {t.ticket_number, t.customer_name, t.location};
 }
 
-// ReadTicket of the record named at position i of a sorted file; false after
-// the one message that says which could not be read.
-bool ReadSortedTicket(Program& p, int16_t file, int32_t i) {
-  const int16_t record = app::SortedRecordNumber(p, file, i);
-  if (record > 0 && app::ReadTicket(p, record)) return true;
-  ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
-  return false;
-}
+// The tickets' record numbers in location and in ticket order.
+struct SortedOrders {
+  std::vector<int16_t> by_location, by_ticket;
+};
 
-void PrintReport(Program& p, int32_t lines) {
+void PrintReport(Program& p, const SortedOrders& orders, int32_t lines) {
   ui::ShowMessageBar(p, " Printing Inventory Report ");
   LocationReport report(app::ReportHeadOf(p));
-  ui::PrintText(p, report.begin());
-  for (int32_t i = 1; i <= lines; ++i) {
-    if (!ReadSortedTicket(p, kLocationFile, i)) return;
+  app::ReportOutput out(p);
+  out.add(report.begin());
+  for (size_t i = 0; i < static_cast<size_t>(lines); ++i) {
+    if (!app::ReadSortedTicket(p, orders.by_location, i)) return;
     const LocationSide left = LocationSideOf(p);
-    if (!ReadSortedTicket(p, kTicketOrderFile, i)) return;
-    ui::PrintText(p, report.line(left, TicketSideOf(p)));
+    if (!app::ReadSortedTicket(p, orders.by_ticket, i)) return;
+    out.add(report.line(left, TicketSideOf(p)));
   }
-  ui::PrintText(p, report.end());
+  out.add(report.end());
 }
 
-bool OpenReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file) {
+bool OpenReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file, SortedOrders& orders) {
   if (!app::OpenTicketFileForReport(p)) return false;
-  for (const auto& [n, name] : {std::pair{kLocationFile, location_file}, std::pair{kTicketOrderFile, ticket_file}}) {
-    if (!storage::OpenRandomFile(p, n, name, 2)) {
-      ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Opened");
+  for (const auto& [n, name, numbers] : {std::tuple{kLocationFile, location_file, &orders.by_location},
+                                         std::tuple{kTicketOrderFile, ticket_file, &orders.by_ticket}}) {
+    if (!storage::OpenRandomFile(p, n, name, 2) || !app::ReadSortedRecordNumbers(p, n, *numbers)) {
+      ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Read");
       return false;
     }
   }
@@ -122,7 +123,8 @@ void RunLocationReport(Program& p) {
   const int32_t lines = SortShown(p, kSecondSortRow, "Sorting On Ticket #....", ticket_file, kTicketKeys,
                                   " Error Sorting By Tickets ");
   if (lines == 0) return;
-  if (OpenReportFiles(p, location_file, ticket_file)) PrintReport(p, lines);
+  SortedOrders orders;
+  if (OpenReportFiles(p, location_file, ticket_file, orders)) PrintReport(p, orders, lines);
   CloseReportFiles(p, location_file, ticket_file);
 }
 
