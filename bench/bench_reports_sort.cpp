@@ -381,6 +381,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   LoadDatabase(db, tickets);
 
   const ProcessFigure loc = BestOnPty(shop, bin + "/locrpt", {{"Continue", "+"}, {"Paper", "-"}});
+  const ProcessFigure start_only = BestOnPty(shop, bin + "/locrpt", {{"Continue", "\x1b"}});
   const ProcessFigure aging =
       BestOnPty(shop, bin + "/agingrpt", {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});
   const auto sql = [&](const char* text) {
@@ -401,6 +402,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 1.0)"
               "  read once %6.3f s\n",
               aging.seconds, aging.peak_kb / 1024.0, sql_aging, aging.seconds / sql_aging, read_once);
+  std::printf("locrpt started and left at once: %6.3f s  peak %6.1f MB\n", start_only.seconds, start_only.peak_kb / 1024.0);
   std::printf("goals: each program under 0.25 s and 10 MB\n");
 }
 
