@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"over60_dotmatrix", AgingChoice::Over60, 8},
                       GoldenCase{"over90_dotmatrix", AgingChoice::Over90, 8},
                       GoldenCase{"all_dotmatrix", AgingChoice::All, 8}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<GoldenCase>& param_info) { return param_info.param.name; });
 
 struct AgeCase {
   const char* ticket;

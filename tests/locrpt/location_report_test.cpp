@@ -40,7 +40,7 @@ TEST_P(LocationGolden, PrintsBothOrdersPageByPageWithTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, LocationGolden, ::testing::Values(PrinterCase{"pcl", 7}, PrinterCase{"dotmatrix", 8}),
-                         [](const ::testing::TestParamInfo<PrinterCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PrinterCase>& param_info) { return param_info.param.name; });
 
 class LocationReportTest : public shop::testing::TicketShopTest {
  protected:

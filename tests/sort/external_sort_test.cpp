@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"AfterTheEnd", kGood + "\\X", kSortTextAfterEnd},
         MalformedCase{"ModeYWithTwo", Replace(kGood, "\\N\\R\\1\\2\\I\\E\\1\\0", "\\Y\\R\\1\\2\\I\\E\\1\\D\\3\\1\\A\\E\\A\\0"),
                       kSortUnsupported}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MalformedCase>& param_info) { return param_info.param.name; });
 
 TEST_F(ExternalSortTest, AnotherSeparatorAsFirstCharacter) {
   input({{1, "B", 0, ""}, {1, "A", 0, ""}});
@@ -321,7 +321,7 @@ TEST_P(FullDiskSortTest, FailsWithoutLeavingAnyFile) {
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskSortTest,
                          ::testing::Values(FullDiskCase{"Output", "0", kSortOutputFailed},
                                            FullDiskCase{"WorkFile", "1", kSortWorkFileFailed}),
-                         [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FullDiskCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace shop::storage
