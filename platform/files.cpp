@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,25 @@ bool IsDosNameChar(unsigned char c) {
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return text::UpperCase(a) == text::UpperCase(b); }
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool InGroup(gid_t gid) {
+  if (::getegid() == gid) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// The write bits of a file's mode that count for this process.
+mode_t WriteBitsFor(const struct stat& st) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return S_IWUSR | S_IWGRP | S_IWOTH;
+  if (user == st.st_uid) return S_IWUSR;
+  return InGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
+}
 
 class HostFile : public File {
  public:
@@ -66,6 +86,13 @@ class HostFile : public File {
   }
 
   const std::string& name() const override { return name_; }
+
+  Status identity(FileIdentity* out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::FromErrno("cannot stat", name_, errno);
+    *out = IdentityOf(st);
+    return Status::Ok();
+  }
 
  private:
   // Goes on from a first pread that gave r bytes of n, or failed.
@@ -119,6 +146,10 @@ class MemoryFile : public File {
 
   Status sync() override { return Status::Ok(); }
   const std::string& name() const override { return name_; }
+  Status identity(FileIdentity* out) override {
+    *out = {0, reinterpret_cast<uintptr_t>(data_.get())};
+    return Status::Ok();
+  }
 
  private:
   std::shared_ptr<std::vector<uint8_t>> data_;
@@ -127,6 +158,8 @@ class MemoryFile : public File {
 };
 
 }  // namespace
+
+Status File::identity(FileIdentity*) { return Status::Error("cannot tell which file " + name() + " is", ENOTSUP); }
 
 Status File::readAll(std::vector<uint8_t>* out) {
   uint64_t total = 0;
@@ -246,6 +279,21 @@ Status HostFileSystem::rename(const std::string& from, const std::string& to) {
   return Status::Ok();
 }
 
+Status HostFileSystem::identity(const std::string& dos_name, FileIdentity* out) {
+  auto path = hostPath(dos_name, false);
+  if (!path) return Status::Error("file " + dos_name + " not found", ENOENT);
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) return Status::FromErrno("cannot stat", dos_name, errno);
+  *out = IdentityOf(st);
+  return Status::Ok();
+}
+
+bool HostFileSystem::writable(const std::string& dos_name) {
+  auto path = hostPath(dos_name, false);
+  struct stat st;
+  return path && ::stat(path->c_str(), &st) == 0 && (st.st_mode & WriteBitsFor(st)) != 0;
+}
+
 Status HostFileSystem::makeDirectory(char drive) {
   const std::string dir = driveDirectory(drive);
   for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
@@ -287,6 +335,7 @@ Status MemoryFileSystem::open(const std::string& dos_name, OpenMode mode, std::u
 Status MemoryFileSystem::remove(const std::string& dos_name) {
   auto k = key(dos_name);
   if (!k || !files_.erase(*k)) return Status::Error("file " + dos_name + " not found", ENOENT);
+  read_only_.erase(*k);
   return Status::Ok();
 }
 
@@ -297,7 +346,31 @@ Status MemoryFileSystem::rename(const std::string& from, const std::string& to) 
   auto data = files_[*a];
   files_.erase(*a);
   files_[*b] = data;
+  const bool read_only = read_only_.erase(*a) > 0;
+  setReadOnly(to, read_only);
   return Status::Ok();
+}
+
+Status MemoryFileSystem::identity(const std::string& dos_name, FileIdentity* out) {
+  auto k = key(dos_name);
+  auto it = k ? files_.find(*k) : files_.end();
+  if (it == files_.end()) return Status::Error("file " + dos_name + " not found", ENOENT);
+  *out = {0, reinterpret_cast<uintptr_t>(it->second.get())};
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::writable(const std::string& dos_name) {
+  auto k = key(dos_name);
+  return k && files_.count(*k) && !read_only_.count(*k);
+}
+
+void MemoryFileSystem::setReadOnly(const std::string& dos_name, bool read_only) {
+  auto k = key(dos_name);
+  if (!k || !files_.count(*k)) return;
+  if (read_only)
+    read_only_.insert(*k);
+  else
+    read_only_.erase(*k);
 }
 
 std::vector<uint8_t>& MemoryFileSystem::bytes(const std::string& dos_name) {

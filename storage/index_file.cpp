@@ -80,6 +80,9 @@ int WriteStatus(const platform::Status& s) { return s.err() == ENOSPC ? kDiskFul
 
 int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
                       std::unique_ptr<IndexFile>* out) {
+  // A read-only index is refused whole: as root the open would succeed.
+  for (const std::string& name : {names.nodeFile(), names.mapFile()})
+    if (fs.exists(name) && !fs.writable(name)) return kCannotCreate;
   for (const std::string& name : {names.nodeFile(), names.mapFile()})
     if (fs.exists(name) && !fs.remove(name).ok()) return kCannotCreate;
   std::unique_ptr<IndexFile> index(new IndexFile(names));
