@@ -51,7 +51,8 @@ using EntryBytes = std::array<uint8_t, format::kMaxKeyLength + 1 + format::kEntr
 
 class IndexFile {
  public:
-  // Creates both files (replacing old ones) and opens them.
+  // Creates both files and opens them; old ones are replaced only once the
+  // new ones are whole (see the order in index_file.cpp).
   static int Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
                     std::unique_ptr<IndexFile>* out);
   static int Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out);
@@ -150,6 +151,7 @@ class IndexFile {
 
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs);
+  int writeWorkFiles(platform::FileSystem& fs, const format::Header& header);
   void beginChange();
   int endChange(int status);
   int writePlan();

@@ -52,6 +52,8 @@ class FaultTest : public KitTest {
   std::unique_ptr<IndexKit> station;
 };
 
+bool operator==(const FaultTest::Files& a, const FaultTest::Files& b) { return a.map == b.map && a.nodes == b.nodes; }
+
 const std::vector<std::string> kTwoLeaves = {"A", "B", "C", "D", "E", "F", "G", "H", "HB", "HC", "HD", "HE"};
 const std::vector<std::string> kThreeLeaves = {"A", "B", "C", "D", "E", "F", "G", "H", "HB", "HC", "HD", "HE", "HF"};
 
@@ -59,7 +61,7 @@ const std::vector<std::string> kThreeLeaves = {"A", "B", "C", "D", "E", "F", "G"
 // call that fails (err 0: a read cut to 100 bytes), and what follows.
 struct MidCommandFault {
   const char* what;
-  const std::vector<std::string>* keys;  // null: no index before the command
+  const std::vector<std::string>* keys;
   const char* command;
   FileOp op;
   uint64_t nth;
@@ -99,17 +101,11 @@ TEST_F(FaultTest, AFailureMidCommandGivesItsStatusAndTheCheckerNamesWhatIsLeft) 
        {"the map file holds 132 bytes; 0 free record numbers make 128", "record 1 has no entries"}, "I\\1\\HG", 25},
       {"merge, the sibling's read fails", &kThreeLeaves, "D\\1\\Y\\1\\A", FileOp::Read, 4, EIO, 27, {}, "I\\1\\HG",
        0},
-      // C writes the header, then node 1.
-      {"create, node 1 cannot grow the file", nullptr, "C\\T.IDX\\120\\1\\A\\1", FileOp::Write, 2, ENOSPC, 24,
-       {"the node file holds 0 bytes, less than its 1 nodes", "node 1 cannot be read",
-        "the end marker (key number 2) is missing"}, "I\\1\\A", 11},
-      {"create, the map file cannot be opened", nullptr, "C\\T.IDX\\120\\1\\A\\1", FileOp::Open, 2, EIO, 23,
-       {"the map file C:T.MAP cannot be opened"}, "I\\1\\A", 11},
   };
   for (const MidCommandFault& c : cases) {
     SCOPED_TRACE(c.what);
     fs = platform::MemoryFileSystem();
-    IndexKit& k = c.keys ? prepare(*c.keys) : fresh();
+    IndexKit& k = prepare(*c.keys);
     if (c.err == ENOSPC && c.op == FileOp::Write)
       faulty.fillDiskAtWrite(c.nth);
     else if (c.err || c.op != FileOp::Read)
@@ -120,6 +116,56 @@ TEST_F(FaultTest, AFailureMidCommandGivesItsStatusAndTheCheckerNamesWhatIsLeft) 
     EXPECT_EQ(faulty.fired(), 1u);
     EXPECT_EQ(check(), c.problems);
     EXPECT_EQ(k.command(c.next).status, c.next_status);
+  }
+}
+
+// C over no index and over an old one, with a failure at each of its writes
+// and opens: it gives its status, the old index is left whole (or none is
+// there), and no work file stays behind.
+TEST_F(FaultTest, ACreateThatFailsLeavesTheOldIndexWhole) {
+  const char* create = "C\\T.IDX\\8\\2\\A\\1";
+  for (const bool old_index : {false, true}) {
+    SCOPED_TRACE(old_index ? "over an old index" : "over no index");
+    auto setup = [&] {
+      fs = platform::MemoryFileSystem();
+      if (!old_index) return;
+      ok("C\\T.IDX\\120\\1\\A\\1");
+      for (const std::string& k : kTwoLeaves) ok("I\\1\\" + k);
+      ok("K\\1");
+    };
+    setup();
+    const std::vector<std::string> old_problems = check();
+    const Files before = old_index ? files() : Files();
+    ASSERT_EQ(fresh().command(create).status, 0);
+    const uint64_t writes = faulty.count(FileOp::Write), opens = faulty.count(FileOp::Open);
+    const struct {
+      FileOp op;
+      int err;
+      uint64_t calls;
+      int status;
+    } faults[] = {{FileOp::Write, ENOSPC, writes, 24}, {FileOp::Write, EIO, writes, 25}, {FileOp::Open, EIO, opens, 23}};
+    for (const auto& f : faults) {
+      for (uint64_t n = 1; n <= f.calls; ++n) {
+        SCOPED_TRACE(std::string(f.op == FileOp::Open ? "open " : "write ") + std::to_string(n) + " fails with " +
+                     std::to_string(f.err));
+        setup();
+        IndexKit& k = fresh();
+        if (f.err == ENOSPC)
+          faulty.fillDiskAtWrite(n);
+        else
+          faulty.failNth(f.op, n, f.err);
+        EXPECT_EQ(k.command(create).status, f.status);
+        EXPECT_EQ(k.command("I\\1\\A\\B").status, 11) << "the slot is not open";
+        EXPECT_FALSE(fs.exists("T.$$I") || fs.exists("T.$$M"));
+        EXPECT_EQ(check(), old_problems);
+        IndexKit reader(fs, nullptr);
+        EXPECT_EQ(reader.command("O\\T.IDX\\1").status, old_index ? 0 : 22);
+        if (old_index) {
+          EXPECT_TRUE(files() == before);
+          EXPECT_EQ(reader.command("S\\1\\1\\HE").record, 12u);
+        }
+      }
+    }
   }
 }
 
@@ -181,8 +227,6 @@ class EachWriteTest : public FaultTest {
     }
   }
 };
-
-bool operator==(const FaultTest::Files& a, const FaultTest::Files& b) { return a.map == b.map && a.nodes == b.nodes; }
 
 TEST_F(EachWriteTest, AFailureAtEachWriteLosesNoFinishedEntry) {
   const std::vector<std::string> before_root_split = KeysBeforeHeight(3);
