@@ -215,20 +215,19 @@ std::string HostFileSystem::driveDirectory(char drive) const {
   return env_.getOr(var, ".");
 }
 
-std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {
-  auto parsed = ParseDosName(dos_name, current_drive_);
-  if (!parsed) return std::nullopt;
-  std::string dir = driveDirectory(parsed->drive);
-  std::string wanted = parsed->spelled();
+namespace {
+
+// The existing regular file in dir whose name matches wanted in any case,
+// the exact spelling tried first; st is its status.
+std::optional<std::string> FindHostFile(const std::string& dir, const std::string& wanted, struct stat* st) {
   std::string exact = dir + "/" + wanted;
-  struct stat st;
-  if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return exact;
+  if (::stat(exact.c_str(), st) == 0 && S_ISREG(st->st_mode)) return exact;
   std::optional<std::string> found;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (SameNameIgnoringCase(e->d_name, wanted)) {
         std::string candidate = dir + "/" + e->d_name;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::stat(candidate.c_str(), st) == 0 && S_ISREG(st->st_mode)) {
           found = candidate;
           break;
         }
@@ -236,9 +235,24 @@ std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name,
     }
     ::closedir(d);
   }
-  if (found) return found;
-  if (for_create) return exact;
-  return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {
+  struct stat st;
+  return existingFile(dos_name, &st, for_create);
+}
+
+std::optional<std::string> HostFileSystem::existingFile(const std::string& dos_name, struct stat* st,
+                                                        bool or_new_path) const {
+  auto parsed = ParseDosName(dos_name, current_drive_);
+  if (!parsed) return std::nullopt;
+  std::string dir = driveDirectory(parsed->drive);
+  auto found = FindHostFile(dir, parsed->spelled(), st);
+  if (!found && or_new_path) return dir + "/" + parsed->spelled();
+  return found;
 }
 
 bool HostFileSystem::exists(const std::string& dos_name) { return hostPath(dos_name, false).has_value(); }
@@ -280,18 +294,15 @@ Status HostFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 Status HostFileSystem::identity(const std::string& dos_name, FileIdentity* out) {
-  auto path = hostPath(dos_name, false);
-  if (!path) return Status::Error("file " + dos_name + " not found", ENOENT);
   struct stat st;
-  if (::stat(path->c_str(), &st) != 0) return Status::FromErrno("cannot stat", dos_name, errno);
+  if (!existingFile(dos_name, &st, false)) return Status::Error("file " + dos_name + " not found", ENOENT);
   *out = IdentityOf(st);
   return Status::Ok();
 }
 
 bool HostFileSystem::writable(const std::string& dos_name) {
-  auto path = hostPath(dos_name, false);
   struct stat st;
-  return path && ::stat(path->c_str(), &st) == 0 && (st.st_mode & WriteBitsFor(st)) != 0;
+  return existingFile(dos_name, &st, false) && (st.st_mode & WriteBitsFor(st)) != 0;
 }
 
 Status HostFileSystem::makeDirectory(char drive) {

@@ -19,6 +19,8 @@
 #include "platform/env.h"
 #include "platform/status.h"
 
+struct stat;
+
 namespace shop::platform {
 
 enum class OpenMode {
@@ -110,6 +112,8 @@ class HostFileSystem : public FileSystem {
   std::optional<std::string> hostPath(const std::string& dos_name, bool for_create) const;
 
  private:
+  // hostPath, with the found file's status in *st.
+  std::optional<std::string> existingFile(const std::string& dos_name, struct stat* st, bool or_new_path) const;
   const Environment& env_;
   char current_drive_;
 };

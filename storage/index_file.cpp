@@ -94,6 +94,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
   if (!status && (!fs.rename(names.nodeWorkFile(), names.nodeFile()).ok() ||
                   !fs.rename(names.mapWorkFile(), names.mapFile()).ok()))
     status = kCannotCreate;
+  if (!status && index->noteIdentities()) status = kCannotCreate;
   if (status) {
     for (const std::string& name : {names.nodeWorkFile(), names.mapWorkFile()})
       if (fs.exists(name)) (void)fs.remove(name);
@@ -131,10 +132,22 @@ int IndexFile::openFiles(platform::FileSystem& fs) {
     return kCannotOpen;
   node_file_ = std::move(node_file);
   map_file_ = std::move(map_file);
-  return kDone;
+  return noteIdentities();
+}
+
+int IndexFile::noteIdentities() {
+  return node_file_->identity(&node_identity_).ok() && map_file_->identity(&map_identity_).ok() ? kDone : kCannotOpen;
 }
 
 int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
+
+int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
+  platform::FileIdentity map, node;
+  if (fs.identity(names_.mapFile(), &map).ok() && map == map_identity_ &&
+      (!changing || (fs.identity(names_.nodeFile(), &node).ok() && node == node_identity_)))
+    return kDone;
+  return openFiles(fs);
+}
 
 int IndexFile::reload() {
   if (int s = flush()) return s;

@@ -67,6 +67,12 @@ class IndexFile {
 
   // Opens both files again (another station may have replaced them).
   int reopen(platform::FileSystem& fs);
+  // Opens both files again only when a name no longer stands for the file
+  // open under it: another station's C renamed new files over them, or they
+  // were removed (22). C replaces the map file last, so a command that only
+  // reads asks after the map file alone, one look-up; a change asks after
+  // both.
+  int followReplaced(platform::FileSystem& fs, bool changing);
   // Rereads the header and empties the node buffers.
   int reload();
   // Writes the header as it is in memory; writeChangedHeader only when it
@@ -152,6 +158,7 @@ class IndexFile {
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs);
   int writeWorkFiles(platform::FileSystem& fs, const format::Header& header);
+  int noteIdentities();
   void beginChange();
   int endChange(int status);
   int writePlan();
@@ -187,6 +194,7 @@ class IndexFile {
   std::string lock_name_;
   std::unique_ptr<platform::File> node_file_;
   std::unique_ptr<platform::File> map_file_;
+  platform::FileIdentity node_identity_, map_identity_;  // of the files open
   format::Header header_;
   std::vector<Buffer*> buffers_;  // by node number; null: none yet
   std::vector<uint16_t> buffered_;  // the nodes that have one
