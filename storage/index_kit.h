@@ -102,7 +102,7 @@ class IndexKit {
   KitResult close(KitCommand& p);
   template <typename Body>
   KitResult locked(const std::string& lock_name, const Body& body);
-  int prepare(IndexFile& index);
+  int prepare(IndexFile& index, bool changing);
   void releaseSlot(int slot);
 
   platform::FileSystem& files_;
