@@ -15,15 +15,17 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   Program p;
   p.os = machine.platform();
   int code = 0;
+  bool show_last_screen = false;  // a fatal message stays readable in the shell
   try {
     body(p);
   } catch (const ProgramExit& exit) {
     code = exit.code;
+    show_last_screen = code != 0;
   } catch (const platform::KeyboardGone&) {
-    code = 1;
+    code = 1;  // hung up, or Esc at the size message: no one saw the screen
   }
   const platform::VideoMemory last = machine.closeTerminal();
-  if (code != 0 && options.with_terminal) std::fputs(platform::ScreenText(last).c_str(), stderr);
+  if (show_last_screen && options.with_terminal) std::fputs(platform::ScreenText(last).c_str(), stderr);
   return code;
 }
 
