@@ -33,15 +33,17 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   p.os = machine.platform();
   ClaimStationPresence(p);
   int code = 0;
+  bool show_last_screen = false;  // a fatal message stays readable in the shell
   try {
     body(p);
   } catch (const ProgramExit& exit) {
     code = exit.code;
+    show_last_screen = code != 0;
   } catch (const platform::KeyboardGone&) {
-    code = 1;
+    code = 1;  // hung up, or Esc at the size message: no one saw the screen
   }
   const platform::VideoMemory last = machine.closeTerminal();
-  if (code != 0 && options.with_terminal) std::fputs(platform::ScreenText(last).c_str(), stderr);
+  if (show_last_screen && options.with_terminal) std::fputs(platform::ScreenText(last).c_str(), stderr);
   if (code != 0 && !InShopDirectory(p)) {
     std::fprintf(stderr, "%s: this is not a shop directory (no %s); run the program in a shop's directory, or "
                  "make one with: shopdata new DIR\n", options.name.c_str(), frame::kFileDirectoryFile);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -56,9 +57,45 @@ int PairOf(int fg, int bg, int colours) {
   return bg * 8 + 7 - fg;
 }
 
-std::string SizeMessage(int cols, int rows) {
+std::vector<std::string> WrapText(const std::string& text, int width) {
+  const size_t most = static_cast<size_t>(std::max(width, 1));
+  std::vector<std::string> wrapped;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    std::string_view rest(text.data() + start, (end == std::string::npos ? text.size() : end) - start);
+    while (rest.size() > most) {
+      const size_t blank = rest.rfind(' ', most);
+      const size_t cut = blank == std::string_view::npos || blank == 0 ? most : blank;
+      wrapped.emplace_back(rest.substr(0, cut));
+      rest.remove_prefix(cut == blank ? cut + 1 : cut);
+    }
+    wrapped.emplace_back(rest);
+    if (end == std::string::npos) return wrapped;
+    start = end + 1;
+  }
+}
+
+namespace {
+std::string SizeText(int cols, int rows) { return std::to_string(cols) + " x " + std::to_string(rows); }
+}  // namespace
+
+std::vector<std::string> SizeMessage(int cols, int rows) {
   if (cols >= kScreenCols && rows >= kScreenRows) return {};
-  return "need 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string need = SizeText(kScreenCols, kScreenRows);
+  return WrapText("This terminal is " + SizeText(cols, rows) + "; the screen needs " + need +
+                      ".\nMake the window at least " + need + " (under tmux: the pane).\nEsc leaves.",
+                  cols);
+}
+
+std::string GrowRequest(int cols, int rows) {
+  return "\033[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" + std::to_string(std::max(cols, kScreenCols)) +
+         "t";
+}
+
+std::string SizeExitNote(int cols, int rows) {
+  return "left with Esc: the terminal is " + SizeText(cols, rows) + ", the screen needs at least " +
+         SizeText(kScreenCols, kScreenRows);
 }
 
 bool CursorShapeVisible(int start, int end) { return start <= end && start < 14; }
@@ -205,11 +242,12 @@ struct TerminalConsole::Screen {
   ColourCaps caps;
   bool utf8 = false;
   bool in_curses = true;
+  int out_fd = 1;
   int err_fd = 2;
 
   ~Screen() {
     if (screen != nullptr) {
-      ::endwin();
+      if (in_curses) ::endwin();  // a second one would leave screen mode again, over what came after
       ::delscreen(screen);
     }
     if (in != nullptr) std::fclose(in);
@@ -239,6 +277,13 @@ void SetUpColours(ColourCaps& caps) {
       int pair = PairOf(fg, bg, caps.colours);
       if (pair > 0) ::init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
     }
+}
+
+// Whether the terminal description can move the cursor to a row and column,
+// as every screen needs ("dumb" cannot).
+bool CanPlaceCursor() {
+  const char* cup = ::tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 // The key strings of the terminal description join the extra sequences.
@@ -271,6 +316,12 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
     return Status::Error("unknown terminal type \"" + options.term +
                          "\" (TERM): this machine has no description of it");
   }
+  if (!CanPlaceCursor()) {  // the screen's destructor gives the terminal back
+    RemoveSignalHandlers();
+    return Status::Error("the terminal type \"" + options.term +
+                         "\" (TERM) cannot place the cursor, which the screens need: "
+                         "start the program in a full-screen terminal (such as xterm-256color, tmux-256color or linux)");
+  }
   CollectModeBytes();
 
   if (options.set_esc_delay) ::set_escdelay(25);
@@ -285,6 +336,7 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
   if (g_restore.have_modes) ::tcgetattr(options.in_fd, &g_restore.screen_modes);
   g_screen_active = 1;
 
+  screen->out_fd = options.out_fd;
   screen->err_fd = options.err_fd;
   console.reset(new TerminalConsole(std::move(screen)));
   g_open_console = console.get();
@@ -312,16 +364,22 @@ void TerminalConsole::restoreTerminal() {
     screen_->in_curses = false;
     g_screen_active = 0;
   }
-  writeCutMessages();
+  writeExitTexts();
 }
 
-void TerminalConsole::writeCutMessages() {
-  for (const std::string& message : cut_messages_) {
-    const std::string line = message + "\n";
-    ssize_t ignored = ::write(screen_->err_fd, line.data(), line.size());
-    (void)ignored;
-  }
+namespace {
+void WriteLine(int fd, const std::string& text) {
+  const std::string line = text + "\n";
+  ssize_t ignored = ::write(fd, line.data(), line.size());
+  (void)ignored;
+}
+}  // namespace
+
+void TerminalConsole::writeExitTexts() {
+  for (const std::string& message : cut_messages_) WriteLine(screen_->err_fd, message);
   cut_messages_.clear();
+  if (!exit_note_.empty()) WriteLine(screen_->err_fd, exit_note_);
+  exit_note_.clear();
 }
 
 void TerminalConsole::bell() { ::beep(); }
@@ -354,7 +412,7 @@ void TerminalConsole::placeCursor() {
 }
 
 bool TerminalConsole::showSizeMessage() {
-  std::string message = SizeMessage(COLS, LINES);
+  std::vector<std::string> message = SizeMessage(COLS, LINES);
   if (message.empty()) {
     if (!size_message_.empty()) {  // big enough again: everything anew
       size_message_.clear();
@@ -366,11 +424,28 @@ bool TerminalConsole::showSizeMessage() {
   if (message != size_message_) {
     size_message_ = message;
     ::werase(stdscr);
-    ::mvwaddnstr(stdscr, 0, 0, message.c_str(), std::max(COLS, 1));
+    for (int row = 0; row < LINES && row < static_cast<int>(message.size()); ++row)
+      ::mvwaddnstr(stdscr, row, 0, message[static_cast<size_t>(row)].c_str(), COLS);
     ::wnoutrefresh(stdscr);
     ::doupdate();
   }
+  askToGrow();
   return true;
+}
+
+// Once: a terminal that honours the request sends a resize, and the screen
+// replaces the message.
+void TerminalConsole::askToGrow() {
+  if (asked_to_grow_) return;
+  asked_to_grow_ = true;
+  const std::string request = GrowRequest(COLS, LINES);
+  ssize_t ignored = ::write(screen_->out_fd, request.data(), request.size());
+  (void)ignored;
+}
+
+void TerminalConsole::leaveAtSizeMessage() {
+  gone_ = true;
+  exit_note_ = SizeExitNote(COLS, LINES);
 }
 
 void TerminalConsole::flush() {
@@ -393,7 +468,11 @@ void TerminalConsole::flush() {
 }
 
 void TerminalConsole::takeKey(std::optional<DosKey> key) {
-  if (!key || !size_message_.empty()) return;  // nothing to see: keys are not taken
+  if (!key) return;
+  if (!size_message_.empty()) {  // nothing to see: only Esc, which leaves
+    if (*key == Plain(kCharEsc)) leaveAtSizeMessage();
+    return;
+  }
   if (key->extended) pending_.push_back(0);
   pending_.push_back(key->code);
 }

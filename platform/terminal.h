@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/env.h"
@@ -66,9 +67,21 @@ class ShadowScreen {
   bool valid_ = false;
 };
 
-// The text shown instead of the screen on a terminal smaller than 80 x 25;
-// empty when the terminal is big enough.
-std::string SizeMessage(int cols, int rows);
+// The lines shown instead of the screen on a terminal smaller than 80 x 25,
+// each at most cols wide (at least one character); none when the terminal is
+// big enough.
+std::vector<std::string> SizeMessage(int cols, int rows);
+
+// The text in lines of at most width characters, broken at blanks where it
+// can and at "\n" always.
+std::vector<std::string> WrapText(const std::string& text, int width);
+
+// The xterm window-size request that grows a terminal of cols x rows to at
+// least 80 x 25 (a dimension big enough is kept).
+std::string GrowRequest(int cols, int rows);
+
+// What goes to the error output after Esc left the size message.
+std::string SizeExitNote(int cols, int rows);
 
 // Whether a cursor shape shows the cursor: start > end or a start of 14 or
 // more (below the character cell) hides it.
@@ -92,7 +105,8 @@ class TerminalConsole : public Console {
   void bell() override;
   int readKey() override;
   bool keyWaiting() override;
-  // Also writes the full texts of the messages cut so far, one a line.
+  // Also writes the full texts of the messages cut so far, one a line, and
+  // why the program left, when it left at the size message.
   void restoreTerminal() override;
 
   // Sends the cells that changed and the cursor, in one update.
@@ -103,7 +117,13 @@ class TerminalConsole : public Console {
   explicit TerminalConsole(std::unique_ptr<Screen> screen);
   void drawCell(int row, int col, uint8_t ch, uint8_t attr);
   void placeCursor();
+  // Shows the size message when the terminal is too small, asking the
+  // terminal once to grow; true while it shows.
   bool showSizeMessage();
+  void askToGrow();
+  // Esc at the size message: the keyboard is gone, as after a hang-up, once
+  // the keys typed before are read.
+  void leaveAtSizeMessage();
   // Queues the key's codes, if any.
   void takeKey(std::optional<DosKey> key);
   // Waits up to wait_ms (-1: however long) for what the terminal sends and
@@ -113,13 +133,15 @@ class TerminalConsole : public Console {
   // for up to the escape delay.
   void readInput(int wait_ms);
   int nextPending();
-  void writeCutMessages();
+  void writeExitTexts();
 
   std::unique_ptr<Screen> screen_;
   ShadowScreen shadow_;
   KeyParser parser_;
   std::deque<int> pending_;
-  std::string size_message_;
+  std::vector<std::string> size_message_;
+  bool asked_to_grow_ = false;
+  std::string exit_note_;  // for the error output once the terminal is restored
   int shown_cursor_ = -1;  // the curs_set value sent last
   bool gone_ = false;
 };

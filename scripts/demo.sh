@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds, makes a demo shop (once) and starts the suite's menu
-# program E$KOR on it in this terminal.
+# Sets up what building needs, builds the programs (not the tests), makes a
+# demo shop (once) and starts the suite's menu program E$KOR on it in this
+# terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/setup.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOP_TESTS=OFF -DSHOP_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 shop="$root/demo-shop"
 if [ ! -f "$shop/Kr1.Mas" ]; then

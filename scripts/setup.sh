@@ -1,18 +1,94 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need (Debian packages).
+# Makes sure the Debian packages that a command needs are there, installing
+# the missing ones with apt-get.
+# Usage: setup.sh build|test|fuzz
+#   build  what building the programs needs (scripts/demo.sh)
+#   test   that, and what the tests need (scripts/test.sh)
+#   fuzz   that, and clang with its fuzzer runtime (the libFuzzer build)
+# A package counts as there when what it gives is found (a command, a
+# pkg-config module, a terminal description), so nothing reaches the network
+# when all are there. One that cannot be installed (offline, not root and no
+# sudo, no apt-get) is named for installing by hand, and the script fails.
 set -euo pipefail
-# libsqlite3-dev and sqlite3: the benchmarks' comparisons (skipped without them);
-# clang and libclang-rt-dev (its sanitizer and fuzzer runtimes): the fuzz build;
-# tmux and ncurses-term (terminfo of tmux, screen and others): end-to-end tests.
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libsqlite3-dev sqlite3 clang libclang-rt-dev tmux ncurses-term)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
-fi
+
+build=(cmake g++ make pkg-config libncurses-dev)
+# libsqlite3-dev and sqlite3: the benchmarks' comparisons, built by the test
+# command; tmux and ncurses-term (the terminal descriptions of tmux and screen
+# on older releases): the end-to-end tests.
+test=("${build[@]}" libgtest-dev libgmock-dev libsqlite3-dev sqlite3 tmux ncurses-term)
+fuzz=("${build[@]}" clang libclang-rt-dev)
+
+usage() {
+  echo "usage: setup.sh build|test|fuzz" >&2
+  exit 2
+}
+
+# Whether what the package gives is found.
+present() {
+  case "$1" in
+    libncurses-dev) pkg-config --exists ncursesw ;;
+    libgtest-dev) pkg-config --exists gtest ;;
+    libgmock-dev) pkg-config --exists gmock ;;
+    libsqlite3-dev) pkg-config --exists sqlite3 ;;
+    ncurses-term) infocmp tmux-256color && infocmp screen-256color ;;
+    clang) command -v clang++ ;;
+    libclang-rt-dev) [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;
+    *) command -v "$1" ;;
+  esac >/dev/null 2>&1
+}
+
+missing_of() {
+  local p
+  for p in "$@"; do present "$p" || echo "$p"; done
+}
+
+# Runs the command as root: itself when root, else through sudo.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+# Why apt-get cannot be used here; nothing when it can.
+why_not_apt() {
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "there is no apt-get here (not a Debian system)"
+  elif [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "installing needs root, and there is no sudo"
+  fi
+}
+
+give_up() {
+  echo "setup: $1" >&2
+  echo "setup: install these packages by hand (Debian names), then run this again: $2" >&2
+  exit 1
+}
+
+# Installs the packages quietly; apt-get's output is shown when it fails.
+install_packages() {
+  local output
+  echo "setup: installing $*" >&2
+  if ! output=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq 2>&1 &&
+                as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" 2>&1); then
+    echo "$output" >&2
+    give_up "apt-get could not install them (offline?)" "$*"
+  fi
+}
+
+[ $# -eq 1 ] || usage
+case "$1" in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
+  *) usage ;;
+esac
+
+mapfile -t missing < <(missing_of "${wanted[@]}")
+[ ${#missing[@]} -eq 0 ] && exit 0
+reason=$(why_not_apt)
+[ -n "$reason" ] && give_up "missing: ${missing[*]}; $reason" "${missing[*]}"
+install_packages "${missing[@]}"
+mapfile -t still < <(missing_of "${missing[@]}")
+[ ${#still[@]} -eq 0 ] || give_up "still not found after installing: ${still[*]}" "${still[*]}"

@@ -102,10 +102,10 @@ TEST_F(TerminalE2e, SmallTerminalShowsItsSizeUntilBigEnough) {
   options.rows = 20;
   TmuxSession session(Keyview(), options);
   ASSERT_TRUE(session.started());
-  ASSERT_TRUE(session.waitFor("need 80x25, have 70x20")) << session.lastCapture();
+  ASSERT_TRUE(session.waitFor("This terminal is 70 x 20")) << session.lastCapture();
   session.resize(80, 25);
   EXPECT_TRUE(session.waitFor("keyview: the DOS key codes")) << session.lastCapture();
-  EXPECT_EQ(session.lastCapture().find("need 80x25"), std::string::npos);
+  EXPECT_EQ(session.lastCapture().find("This terminal is"), std::string::npos);
 }
 
 TEST_F(TerminalE2e, UnknownTerminalTypeIsNamedAndFails) {

@@ -239,12 +239,49 @@ TEST(ShadowScreen, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(Send(shadow, video).size(), 2000u);
 }
 
-TEST(SizeMessage, NamesTheSizeOnlyWhenTooSmall) {
-  EXPECT_EQ(SizeMessage(70, 20), "need 80x25, have 70x20");
-  EXPECT_EQ(SizeMessage(80, 24), "need 80x25, have 80x24");
-  EXPECT_EQ(SizeMessage(79, 40), "need 80x25, have 79x40");
-  EXPECT_EQ(SizeMessage(80, 25), "");
-  EXPECT_EQ(SizeMessage(200, 60), "");
+TEST(SizeMessage, NamesBothSizesWhatToDoAndHowToLeave) {
+  EXPECT_EQ(SizeMessage(80, 24), (std::vector<std::string>{
+                                     "This terminal is 80 x 24; the screen needs 80 x 25.",
+                                     "Make the window at least 80 x 25 (under tmux: the pane).",
+                                     "Esc leaves.",
+                                 }));
+  EXPECT_EQ(SizeMessage(79, 40).front(), "This terminal is 79 x 40; the screen needs 80 x 25.");
+  EXPECT_TRUE(SizeMessage(80, 25).empty());
+  EXPECT_TRUE(SizeMessage(200, 60).empty());
+}
+
+TEST(SizeMessage, FitsANarrowTerminal) {
+  const std::vector<std::string> lines = SizeMessage(20, 12);
+  std::string words;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 20u) << line;
+    words += line + " ";
+  }
+  EXPECT_EQ(words,
+            "This terminal is 20 x 12; the screen needs 80 x 25. Make the window at least 80 x 25 (under tmux: the "
+            "pane). Esc leaves. ");
+}
+
+TEST(WrapText, BreaksAtBlanksAtNewlinesAndInsideOverlongWords) {
+  const struct {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ab cd ef", 5, {"ab cd", "ef"}},
+      {"ab cd ef", 8, {"ab cd ef"}},
+      {"abcdefgh ij", 3, {"abc", "def", "gh", "ij"}},
+      {"ab\ncd ef", 20, {"ab", "cd ef"}},
+      {"", 10, {""}},
+      {"abc", 0, {"a", "b", "c"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.width), c.lines) << c.text << " in " << c.width;
+}
+
+TEST(GrowRequest, AsksForTheMissingRowsOrColumnsAndKeepsTheRest) {
+  EXPECT_EQ(GrowRequest(80, 24), "\033[8;25;80t");
+  EXPECT_EQ(GrowRequest(70, 40), "\033[8;40;80t");
+  EXPECT_EQ(GrowRequest(132, 10), "\033[8;25;132t");
 }
 
 TEST(CursorShape, HiddenBelowTheCellOrWhenStartPassesEnd) {
@@ -268,11 +305,16 @@ class PtyConsole : public ::testing::Test {
     ASSERT_EQ(::unlockpt(master_), 0);
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave_, 0);
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ::ioctl(slave_, TIOCSWINSZ, &size);
+    setSize(80, 25);
     ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  // The size the console finds when it opens (the test's process has no
+  // resize signal of the pty).
+  void setSize(int cols, int rows) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(slave_, TIOCSWINSZ, &size);
   }
   void TearDown() override {
     console_.reset();
@@ -446,18 +488,77 @@ TEST_F(PtyConsole, RestoreLeavesScreenModeAndTheNextUpdateReturns) {
   EXPECT_NE(again.find('A'), std::string::npos);
 }
 
-TEST_F(PtyConsole, CutMessagesGoToTheErrorOutputOnceTheTerminalIsRestored) {
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
-  auto error_output = [&] {
+// A pipe standing for the error output of the program.
+class ErrorOutput {
+ public:
+  ErrorOutput() {
+    if (::pipe(fds_) == 0) ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~ErrorOutput() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int fd() const { return fds_[1]; }
+  std::string read() {
     std::string out;
     char buffer[256];
     ssize_t n;
-    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
     return out;
-  };
-  ASSERT_TRUE(open("xterm-256color", err[1]).ok());
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(PtyConsole, ATerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+  Status status = open("dumb");
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("\"dumb\" (TERM) cannot place the cursor"), std::string::npos) << status.message();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo and line mode as they were";
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(sent().find('\n'), std::string::npos) << "no blank lines sent";
+  EXPECT_TRUE(open("xterm-256color").ok()) << "a refused open leaves nothing behind";
+}
+
+TEST_F(PtyConsole, ASmallTerminalIsAskedOnceToGrowAndShowsWhatToDo) {
+  setSize(80, 24);
+  ASSERT_TRUE(open("xterm-256color").ok());
+  console_->video().setChar(1, 1, 'Q');
+  console_->flush();
+  std::string shown = sent();
+  EXPECT_NE(shown.find("\033[8;25;80t"), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find("This terminal is 80 x 24"), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find("Esc leaves."), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_EQ(shown.find('Q'), std::string::npos) << "not the screen";
+  console_->flush();
+  EXPECT_EQ(sent().find("\033[8;"), std::string::npos) << "asked once";
+}
+
+TEST_F(PtyConsole, AtTheSizeMessageOnlyEscIsTakenAndItEndsTheKeyboard) {
+  setSize(80, 24);
+  ErrorOutput err;
+  ASSERT_TRUE(open("xterm-256color", err.fd()).ok());
+  type("a\033[A\r");  // a, Up, Enter: dropped while nothing can be seen
+  EXPECT_FALSE(console_->keyWaiting());
+  EXPECT_FALSE(console_->keyWaiting());
+  EXPECT_FALSE(console_->keyWaiting());
+  type("\033");
+  EXPECT_EQ(readKeys(2), (std::vector<int>{kKeyboardGone, kKeyboardGone}));
+  EXPECT_EQ(err.read(), "") << "nothing while the screen is up";
+  console_->restoreTerminal();
+  EXPECT_EQ(err.read(), "left with Esc: the terminal is 80 x 24, the screen needs at least 80 x 25\n");
+}
+
+TEST_F(PtyConsole, CutMessagesGoToTheErrorOutputOnceTheTerminalIsRestored) {
+  ErrorOutput err;
+  auto error_output = [&] { return err.read(); };
+  ASSERT_TRUE(open("xterm-256color", err.fd()).ok());
   const std::string path = "cannot open printer /srv/shops/main-street/spool/printers/LPT1.PRN";
   EXPECT_EQ(console_->fitMessage(path, 20), "cannot o.../LPT1.PRN");
   EXPECT_EQ(console_->fitMessage("No printer", 20), "No printer");
@@ -467,8 +568,6 @@ TEST_F(PtyConsole, CutMessagesGoToTheErrorOutputOnceTheTerminalIsRestored) {
   console_->fitMessage(path + " again", 20);
   console_.reset();
   EXPECT_EQ(error_output(), path + " again\n") << "each written once";
-  ::close(err[0]);
-  ::close(err[1]);
 }
 
 }  // namespace

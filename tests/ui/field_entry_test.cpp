@@ -24,8 +24,27 @@ struct EntryCase {
   const char* shown;   // the field's cells afterwards, from its column
   size_t keys_left;    // keys not read: the field ended by itself
 };
+// The keys as a person names them: text in quotes, Enter, Ctrl+A.
+std::string KeyNames(const std::string& keys) {
+  std::string names, text;
+  auto end_text = [&] {
+    if (!text.empty()) names += " \"" + text + "\"";
+    text.clear();
+  };
+  for (char key : keys) {
+    if (key >= ' ' && key != 127) {
+      text += key;
+      continue;
+    }
+    end_text();
+    names += key == '\r' ? std::string(" Enter") : " Ctrl+" + std::string(1, static_cast<char>(key + '@'));
+  }
+  end_text();
+  return names;
+}
+
 void PrintTo(const EntryCase& c, std::ostream* os) {
-  *os << "type " << c.type << " " << c.len << "." << c.dec << " keys " << ::testing::PrintToString(std::string(c.keys));
+  *os << "type " << c.type << " " << c.len << "." << c.dec << " keys" << KeyNames(c.keys);
 }
 
 class FieldTypes : public FieldEntryTest, public ::testing::WithParamInterface<EntryCase> {};
