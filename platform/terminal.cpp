@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -394,8 +395,14 @@ void TerminalConsole::flush() {
 
 void TerminalConsole::takeKey(std::optional<DosKey> key) {
   if (!key || !size_message_.empty()) return;  // nothing to see: keys are not taken
-  if (key->extended) pending_.push_back(0);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const int64_t arrival = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  if (key->extended) {
+    pending_.push_back(0);
+    pending_arrivals_.push_back(arrival);
+  }
   pending_.push_back(key->code);
+  pending_arrivals_.push_back(arrival);
 }
 
 bool TerminalConsole::takeInput(int wait_ms) {
@@ -428,6 +435,8 @@ void TerminalConsole::readInput(int wait_ms) {
 int TerminalConsole::nextPending() {
   int key = pending_.front();
   pending_.pop_front();
+  noteKeyArrival(pending_arrivals_.front());
+  pending_arrivals_.pop_front();
   return key;
 }
 
@@ -440,11 +449,13 @@ int TerminalConsole::readKey() {
   return nextPending();
 }
 
-bool TerminalConsole::keyWaiting() {
+bool TerminalConsole::keyWaiting() { return keyWithin(0); }
+
+bool TerminalConsole::keyWithin(int wait_ms) {
   if (!pending_.empty()) return true;
   if (gone_) return false;
   flush();
-  readInput(0);
+  readInput(wait_ms);
   return !pending_.empty();
 }
 

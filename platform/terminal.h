@@ -92,6 +92,7 @@ class TerminalConsole : public Console {
   void bell() override;
   int readKey() override;
   bool keyWaiting() override;
+  bool keyWithin(int wait_ms) override;
   // Also writes the full texts of the messages cut so far, one a line.
   void restoreTerminal() override;
 
@@ -119,6 +120,7 @@ class TerminalConsole : public Console {
   ShadowScreen shadow_;
   KeyParser parser_;
   std::deque<int> pending_;
+  std::deque<int64_t> pending_arrivals_;  // when each pending code was read, in ms
   std::string size_message_;
   int shown_cursor_ = -1;  // the curs_set value sent last
   bool gone_ = false;
