@@ -178,20 +178,41 @@ void Console::putConsoleChar(uint8_t ch) {
   cursor_col_ = col;
 }
 
-void VirtualConsole::type(std::string_view keys) {
-  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
+std::optional<int64_t> Console::keyTime(size_t back) const {
+  if (back >= std::min<uint64_t>(keys_read_, kKeyTimesKept)) return std::nullopt;
+  return key_times_[(keys_read_ - 1 - back) % kKeyTimesKept];
+}
+
+void Console::noteKeyArrival(int64_t ms) { key_times_[keys_read_++ % kKeyTimesKept] = ms; }
+
+void VirtualConsole::queue(int code, int gap_ms) {
+  const int64_t last = keys_.empty() ? now_ms_ : keys_.back().arrival_ms;
+  keys_.push_back({code, std::max(last, now_ms_) + gap_ms + pause_ms_});
+  pause_ms_ = 0;
+}
+
+void VirtualConsole::type(std::string_view keys, int gap_ms) {
+  for (char c : keys) queue(static_cast<uint8_t>(c), gap_ms);
 }
 
 void VirtualConsole::typeExtended(uint8_t scan) {
-  keys_.push_back(0);
-  keys_.push_back(scan);
+  queue(0, kTypingGapMs);
+  queue(scan, 0);
 }
 
 int VirtualConsole::readKey() {
   if (keys_.empty()) return kKeyboardGone;
-  int key = keys_.front();
+  const ScriptedKey key = keys_.front();
   keys_.pop_front();
-  return key;
+  now_ms_ = std::max(now_ms_, key.arrival_ms);
+  noteKeyArrival(now_ms_);
+  return key.code;
+}
+
+bool VirtualConsole::keyWithin(int wait_ms) {
+  if (!keys_.empty() && keys_.front().arrival_ms <= now_ms_ + wait_ms) return true;
+  now_ms_ += wait_ms;
+  return false;
 }
 
 }  // namespace shop::platform

@@ -89,6 +89,15 @@ class Console {
   virtual int readKey() = 0;
   // True when readKey would return at once.
   virtual bool keyWaiting() = 0;
+  // Waits up to wait_ms for a key without taking it: true when one is there.
+  virtual bool keyWithin(int wait_ms) = 0;
+
+  // How many keys readKey has given, and the arrival time of each of the
+  // last kKeyTimesKept: milliseconds on a monotonic clock, back 0 the last
+  // key. nullopt beyond them, or for a console that does not time its keys.
+  uint64_t keysRead() const { return keys_read_; }
+  std::optional<int64_t> keyTime(size_t back) const;
+  static constexpr size_t kKeyTimesKept = 16;
 
   // Bytes of memory the process may still use, for the menu's "!" key.
   virtual long availableMemory();
@@ -109,6 +118,8 @@ class Console {
   std::vector<std::string> cut_messages_;
   int cursor_row_ = 1, cursor_col_ = 1;
   int cursor_start_ = 12, cursor_end_ = 13;
+  // readKey notes the arrival of each key it gives.
+  void noteKeyArrival(int64_t ms);
 
  private:
   void putConsoleChar(uint8_t ch);
@@ -116,25 +127,41 @@ class Console {
   void scrollUp();
   uint8_t console_attr_ = 0x07;
   std::string escape_;  // a pending escape sequence
+  std::array<int64_t, kKeyTimesKept> key_times_{};  // a ring, indexed by keys_read_
+  uint64_t keys_read_ = 0;
 };
 
 // A console for tests: keys come from a script, the screen is inspected.
+// Each scripted key arrives at a time on the console's own clock, which a
+// read or a wait moves forward; nothing really waits.
 class VirtualConsole : public Console {
  public:
-  // Queues keys: each byte as typed.
-  void type(std::string_view keys);
+  // Milliseconds from key to key of a person typing briskly.
+  static constexpr int kTypingGapMs = 150;
+  // Queues keys: each byte as typed, gap_ms after the key before it.
+  void type(std::string_view keys, int gap_ms = kTypingGapMs);
   // Queues an extended key (0, then the scan code).
   void typeExtended(uint8_t scan);
+  // The next key typed comes ms later than it would.
+  void pause(int ms) { pause_ms_ += ms; }
   void bell() override { ++bells_; }
   int readKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
+  bool keyWithin(int wait_ms) override;
   int bells() const { return bells_; }
   size_t pendingKeys() const { return keys_.size(); }
   long availableMemory() override { return available_memory_; }
   void setAvailableMemory(long bytes) { available_memory_ = bytes; }
 
  private:
-  std::deque<int> keys_;
+  struct ScriptedKey {
+    int code;
+    int64_t arrival_ms;
+  };
+  void queue(int code, int gap_ms);
+  std::deque<ScriptedKey> keys_;
+  int64_t now_ms_ = 0;
+  int pause_ms_ = 0;
   int bells_ = 0;
   long available_memory_ = 123456;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -473,8 +474,14 @@ void TerminalConsole::takeKey(std::optional<DosKey> key) {
     if (*key == Plain(kCharEsc)) leaveAtSizeMessage();
     return;
   }
-  if (key->extended) pending_.push_back(0);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const int64_t arrival = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  if (key->extended) {
+    pending_.push_back(0);
+    pending_arrivals_.push_back(arrival);
+  }
   pending_.push_back(key->code);
+  pending_arrivals_.push_back(arrival);
 }
 
 bool TerminalConsole::takeInput(int wait_ms) {
@@ -507,6 +514,8 @@ void TerminalConsole::readInput(int wait_ms) {
 int TerminalConsole::nextPending() {
   int key = pending_.front();
   pending_.pop_front();
+  noteKeyArrival(pending_arrivals_.front());
+  pending_arrivals_.pop_front();
   return key;
 }
 
@@ -519,11 +528,13 @@ int TerminalConsole::readKey() {
   return nextPending();
 }
 
-bool TerminalConsole::keyWaiting() {
+bool TerminalConsole::keyWaiting() { return keyWithin(0); }
+
+bool TerminalConsole::keyWithin(int wait_ms) {
   if (!pending_.empty()) return true;
   if (gone_) return false;
   flush();
-  readInput(0);
+  readInput(wait_ms);
   return !pending_.empty();
 }
 

@@ -105,6 +105,7 @@ class TerminalConsole : public Console {
   void bell() override;
   int readKey() override;
   bool keyWaiting() override;
+  bool keyWithin(int wait_ms) override;
   // Also writes the full texts of the messages cut so far, one a line, and
   // why the program left, when it left at the size message.
   void restoreTerminal() override;
@@ -142,6 +143,7 @@ class TerminalConsole : public Console {
   std::vector<std::string> size_message_;
   bool asked_to_grow_ = false;
   std::string exit_note_;  // for the error output once the terminal is restored
+  std::deque<int64_t> pending_arrivals_;  // when each pending code was read, in ms
   int shown_cursor_ = -1;  // the curs_set value sent last
   bool gone_ = false;
 };

@@ -54,11 +54,15 @@ bool OpenTicketIndex(Program& p) {
 
 void CloseTicketIndex(Program& p) { storage::CloseIndexedFile(p, kTicketSlot); }
 
+bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed) {
+  return Holds(p, kTicketSlot, CountedTicketKey(counted), failed);
+}
+
 Feed CountedTicketSource::next(CountedTicket& item) {
   if (n_ >= records_) return Feed::End;
   if (!file_.read(n_++, item.counted)) return Feed::Stop;
   bool failed = false;
-  const bool filed = Holds(p_, kTicketSlot, CountedTicketKey(item.counted), failed);
+  const bool filed = TicketOnFile(p_, item.counted, failed);
   if (failed || (filed && !app::ReadTicket(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
   item.filed = filed ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;

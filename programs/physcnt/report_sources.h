@@ -22,6 +22,10 @@ bool OpenTicketIndex(Program& p);
 // Closes slot 2 and the ticket file and releases it.
 void CloseTicketIndex(Program& p);
 
+// Whether the open ticket index holds the counted ticket's key 1, by one
+// exact search; failed is set on an index error.
+bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed);
+
 // Each counted ticket of the open physical file, looked up in the ticket
 // index under key number 1.
 class CountedTicketSource {

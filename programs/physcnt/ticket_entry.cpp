@@ -2,6 +2,8 @@
 
 #include "frame/record_codec.h"
 #include "platform/text.h"
+#include "programs/physcnt/count_watch.h"
+#include "programs/physcnt/label_scan.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
 #include "ui/field_entry.h"
@@ -22,9 +24,17 @@ constexpr int16_t kLegendCol = 55;
 constexpr int16_t kFieldWidth = 6;
 constexpr int16_t kDepartments = 10;
 constexpr const char* kStopLegend = " <Esc>=Stop ";
-const std::string kEscTable = "1";
 
 using values::Decimal;
+
+constexpr int16_t kWordCol = 34;
+
+// What one entry takes from the program besides the physical file.
+struct Entry {
+  Program& p;
+  const PhyscntState& s;
+  bool scanning;
+};
 
 void DrawLegend(Program& p) {
   ui::SetColour(p, ui::kColourText);
@@ -34,55 +44,101 @@ void DrawLegend(Program& p) {
   }
 }
 
-void StartPage(Program& p) {
+void ShowLinesEntered(Program& p, int32_t lines) {
+  ui::ShowMessageBar(p, std::string(kStopLegend) + "   Lines Entered: " + std::to_string(lines) + " ");
+}
+
+void StartPage(Program& p, int32_t lines) {
   ui::ClearToEnd(p, kFirstRow, 1);
   DrawLegend(p);
-  ui::ShowMessageBar(p, kStopLegend);
+  ShowLinesEntered(p, lines);
 }
 
-// One field of the line; false when Esc ended it.
-bool Ask(Program& p, int16_t col, int16_t row, const std::string& type, int16_t len) {
-  p.ui.KeyTableMask = kEscTable;
-  ui::FieldEntry(p, col, row, type, len, 0);
-  return p.ui.EntryResult != "ESC";
-}
-
-// A ticket needs a numeric value of at least 1 ("12AB" is 12); the bell
-// and the field again otherwise.
-bool AskTicket(Program& p, int16_t row, std::string& ticket) {
+// The location of method 1: a scan is no bin label that fits the field, so
+// it rings the bell and the location is asked again.
+bool AskLocation(const Entry& e, int16_t row, std::string& location) {
   for (;;) {
-    if (!Ask(p, kTicketCol, row, "A", kFieldWidth)) return false;
-    ticket = text::TrimBlanks(p.ui.EntryResult);
-    if (values::NumericValue(ticket) >= Decimal(1)) return true;
-    Bell(p);
+    const FieldRead read = ReadEntryField(e.p, e.scanning, kLocationCol, row, "A", kFieldWidth);
+    if (read.kind == FieldRead::Kind::kEsc) return false;
+    if (read.kind == FieldRead::Kind::kTyped) {
+      location = text::TrimBlanks(read.text);
+      return true;
+    }
+    Bell(e.p);
   }
 }
 
-// The department as typed, 1 to 10, kept as its code 0 to 9.
-bool AskDepartment(Program& p, int16_t row, std::string& code) {
+// The ticket and department of a label, shown on the row as if typed.
+void ShowLabel(Program& p, int16_t row, const TicketLabel& label) {
+  ui::SetColour(p, ui::kColourText);
+  const std::string ticket = text::TrimBlanks(label.ticket);
+  ui::PrintAt(p, row, kTicketCol, ticket + std::string(kFieldWidth - ticket.size(), ' '));
+  ui::PrintAt(p, row, kDepartmentCol, frame::RightJustified(std::to_string(std::stoi(label.department) + 1), 2));
+}
+
+// A ticket needs a numeric value of at least 1 ("12AB" is 12); the bell
+// and the field again otherwise. A scanned ticket label gives the
+// department too (scanned true); any other scan rings the bell.
+bool AskTicket(const Entry& e, int16_t row, PhysicalRecord& line, bool& scanned) {
   for (;;) {
-    if (!Ask(p, kDepartmentCol, row, "PI", 2)) return false;
-    const Decimal value = values::NumericValue(p.ui.EntryResult);
-    if (value >= Decimal(1) && value <= Decimal(kDepartments)) {
+    const FieldRead read = ReadEntryField(e.p, e.scanning, kTicketCol, row, "A", kFieldWidth);
+    if (read.kind == FieldRead::Kind::kEsc) return false;
+    if (read.kind == FieldRead::Kind::kScan) {
+      const std::optional<TicketLabel> label = read.scanEnded ? ParseTicketLabel(read.text) : std::nullopt;
+      if (label) {
+        line.ticket = label->ticket;
+        line.department = label->department;
+        ShowLabel(e.p, row, *label);
+        scanned = true;
+        return true;
+      }
+    } else if (values::NumericValue(text::TrimBlanks(read.text)) >= Decimal(1)) {
+      line.ticket = frame::RightJustified(text::TrimBlanks(read.text), kFieldWidth);
+      scanned = false;
+      return true;
+    }
+    Bell(e.p);
+  }
+}
+
+// The department as typed, 1 to 10, kept as its code 0 to 9; a scan
+// rings the bell.
+bool AskDepartment(const Entry& e, int16_t row, std::string& code) {
+  for (;;) {
+    const FieldRead read = ReadEntryField(e.p, e.scanning, kDepartmentCol, row, "PI", 2);
+    if (read.kind == FieldRead::Kind::kEsc) return false;
+    const Decimal value = values::NumericValue(read.text);
+    if (read.kind == FieldRead::Kind::kTyped && value >= Decimal(1) && value <= Decimal(kDepartments)) {
       code = std::to_string(value.toInt16() - 1);
       return true;
     }
-    Bell(p);
+    Bell(e.p);
   }
 }
 
 // The line on the row; false when Esc ended it, and nothing of it is kept.
-bool TypeLine(Program& p, const PhyscntState& s, int16_t row, PhysicalRecord& line) {
-  if (s.PhysicalMethod == kFixedLocationMethod) {
-    ui::PrintAt(p, row, kLocationCol, s.FixedLocation);
-    line.location = s.FixedLocation;
-  } else {
-    if (!Ask(p, kLocationCol, row, "A", kFieldWidth)) return false;
-    line.location = text::TrimBlanks(p.ui.EntryResult);
+bool TypeLine(const Entry& e, int16_t row, PhysicalRecord& line) {
+  if (e.s.PhysicalMethod == kFixedLocationMethod) {
+    ui::PrintAt(e.p, row, kLocationCol, e.s.FixedLocation);
+    line.location = e.s.FixedLocation;
+  } else if (!AskLocation(e, row, line.location)) {
+    return false;
   }
-  if (!AskTicket(p, row, line.ticket) || !AskDepartment(p, row, line.department)) return false;
-  line.ticket = frame::RightJustified(line.ticket, kFieldWidth);
-  return true;
+  bool scanned = false;
+  if (!AskTicket(e, row, line, scanned)) return false;
+  return scanned || AskDepartment(e, row, line.department);
+}
+
+// The word for the line stored on the row, with a bell of its own, and the
+// count of lines on the message bar.
+void SayLineWord(Program& p, CountWatch& watch, int16_t row, const PhysicalRecord& line) {
+  const LineWord word = watch.note(line);
+  if (word != LineWord::kNone) {
+    ui::PrintAtColour(p, row, kWordCol, LineWordText(word), ui::kColourBar);
+    ui::SetColour(p, ui::kColourText);
+    Bell(p);
+  }
+  ShowLinesEntered(p, watch.linesEntered());
 }
 
 }  // namespace
@@ -95,23 +151,26 @@ int16_t EntryStartRow(int32_t n) {
 void KeyboardEntry(Program& p, PhyscntState& s) {
   PhysicalFile file(p, s);
   if (!file.isOpen()) return;
+  CountWatch watch(p, file, s.NextRecordNumber);
+  const Entry entry{p, s, LabelScanningOn(p)};
   ui::ClearToEnd(p, 2, 1);
   ui::PrintAtColour(p, 3, 11, " Location       Ticket #     Dept Nmbr ", ui::kColourBar);
   DrawLegend(p);
   int16_t row = EntryStartRow(s.NextRecordNumber);
-  ui::ShowMessageBar(p, kStopLegend);
+  ShowLinesEntered(p, 0);
   for (;;) {
     if (s.NextRecordNumber % kLinesPerPage == 0) {
       row = kFirstRow;
-      StartPage(p);
+      StartPage(p, watch.linesEntered());
     }
     PrintRecordLine(p, row, "##### ", s.NextRecordNumber, "");
     PhysicalRecord line;
-    if (!TypeLine(p, s, row, line)) break;
+    if (!TypeLine(entry, row, line)) break;
     if (const platform::Status written = file.append(line); !written.ok()) {
       ShowFailure(p, written.message(), " * Physical File Not Written * ");
       break;
     }
+    SayLineWord(p, watch, row, line);
     ++row;
   }
   file.close();

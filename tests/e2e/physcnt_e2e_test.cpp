@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/demo_shop.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace shop::e2e {
@@ -18,79 +19,17 @@ namespace {
 
 constexpr const char* kClock = "1996-01-15 14:05";
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The output of a shell command line.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// The fields of one CSV line, quotes removed.
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-struct DemoTicket {
-  std::string ticket;      // digits, no blanks
-  std::string department;  // as typed: the code + 1
-  std::string location;    // without blanks
-};
-
 class PhyscntE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     dir_ = std::filesystem::temp_directory_path() / ("physcnt_e2e_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    const std::string shopdata = ShellQuote(BinDir() + "/shopdata");
-    ASSERT_EQ(std::system(("SHOP_CLOCK=" + ShellQuote(kClock) + " " + shopdata + " demo " + ShellQuote(dir_.string()) +
-                           " > /dev/null")
-                              .c_str()),
-              0);
-    racked_ = RackedTickets(CommandOutput(shopdata + " dump " + ShellQuote(dir_.string()) + " tickets"));
+    const auto racked = MakeDemoShop(dir_, kClock);
+    ASSERT_TRUE(racked.has_value());
+    racked_ = *racked;
     ASSERT_GE(racked_.size(), 2u);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  static std::vector<DemoTicket> RackedTickets(const std::string& csv) {
-    std::vector<DemoTicket> tickets;
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);  // the header
-    while (std::getline(lines, line)) {
-      const std::vector<std::string> f = CsvFields(line);
-      auto trim = [](std::string s) {
-        s.erase(0, s.find_first_not_of(' '));
-        s.erase(s.find_last_not_of(' ') + 1);
-        return s;
-      };
-      if (f.size() > 12 && !trim(f[12]).empty()) {
-        tickets.push_back({trim(f[3]), std::to_string(std::stoi(f[5]) + 1), trim(f[12])});
-      }
-    }
-    return tickets;
-  }
 
   std::unique_ptr<TmuxSession> start() {
     TmuxSession::Options options;

@@ -1,0 +1,52 @@
+#include "programs/physcnt/count_watch.h"
+
+#include "app/ticket_record.h"
+#include "frame/file_params.h"
+#include "programs/physcnt/report_sources.h"
+
+namespace shop::physcnt {
+namespace {
+
+// A shop without a ticket file still counts: its lines get no word of the
+// ticket file, and no error.
+bool TicketFilePresent(Program& p) {
+  frame::FileParams(p, app::kTicketLogicalFile);
+  return p.os.files->exists(p.files.DataFileName) && p.os.files->exists(p.files.IndexFileName);
+}
+
+}  // namespace
+
+std::string LineWordText(LineWord word) {
+  switch (word) {
+    case LineWord::kNotOnFile: return "Not Found";
+    case LineWord::kCountedBefore: return "Duplicate";
+    case LineWord::kNone: break;
+  }
+  return "";
+}
+
+CountWatch::CountWatch(Program& p, PhysicalFile& file, int32_t next_record) : p_(p) {
+  PhysicalRecord record;
+  for (int32_t n = 1; n < next_record && file.read(n, record); ++n) counted_.insert(CountedTicketKey(record));
+  index_open_ = TicketFilePresent(p_) && OpenTicketIndex(p_);
+}
+
+CountWatch::~CountWatch() { closeIndex(); }
+
+void CountWatch::closeIndex() {
+  if (index_open_) CloseTicketIndex(p_);
+  index_open_ = false;
+}
+
+LineWord CountWatch::note(const PhysicalRecord& line) {
+  ++lines_;
+  const std::string key = CountedTicketKey(line);
+  const bool before = !counted_.insert(key).second;
+  bool failed = false;
+  const bool filed = index_open_ && TicketOnFile(p_, line, failed);
+  if (failed) closeIndex();  // shown once by the index layer; no more searches
+  if (index_open_ && !filed) return LineWord::kNotOnFile;
+  return before ? LineWord::kCountedBefore : LineWord::kNone;
+}
+
+}  // namespace shop::physcnt
