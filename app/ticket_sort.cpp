@@ -1,0 +1,109 @@
+#include "app/ticket_sort.h"
+
+#include <vector>
+
+#include "app/param_record.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "frame/file_params.h"
+#include "platform/text.h"
+#include "storage/external_sort.h"
+#include "storage/keyed_access.h"
+#include "storage/network.h"
+#include "ui/printer.h"
+#include "ui/screen.h"
+#include "values/decimal_text.h"
+
+namespace shop::app {
+
+ReportHead ReportHeadOf(const Program& p) {
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
+}
+
+bool OpenTicketFileForReport(Program& p) {
+  OpenTicketFile(p);
+  return p.index.IndexStatus == 0 && storage::RandomFileAt(p, p.records.TicketFileNumber) != nullptr;
+}
+
+bool HandTicketFileToSort(Program& p) {
+  if (!OpenTicketFileForReport(p)) return false;
+  storage::CloseIndexedFile(p, p.records.TicketFileNumber);
+  return true;
+}
+
+void CloseTicketFileAfterReport(Program& p) {
+  if (storage::RandomFileAt(p, p.records.TicketFileNumber)) storage::CloseIndexedFile(p, p.records.TicketFileNumber);
+}
+
+std::string StationDigits(const Program& p) { return text::TrimBlanks(p.shop.ShopConfig[frame::kStationNumber]); }
+
+std::string StationSortTag(const Program& p) {
+  return storage::SortWorkTag(values::NumericValue(StationDigits(p)).toInt16());
+}
+
+int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status) {
+  frame::FileParams(p, kTicketLogicalFile);
+  const std::string command = "7\\" + StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output +
+                              "\\0\\" + std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
+  int16_t count = 0;
+  storage::ExternalSort(p, command, status, count);
+  const int32_t written = count < 0 ? count + 65536 : count;
+  return status == storage::kSortDone ? written : 0;
+}
+
+std::string TicketFileDrive(Program& p) {
+  frame::FileParams(p, kTicketLogicalFile);
+  return p.files.DataFileName.substr(0, 2);
+}
+
+bool ReadSortedRecordNumbers(Program& p, int16_t n, std::vector<int16_t>& numbers) {
+  storage::RandomFile* file = storage::RandomFileAt(p, n);
+  std::vector<uint8_t> bytes;
+  if (file == nullptr || !file->file->readAll(&bytes).ok()) return false;
+  numbers.clear();
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) numbers.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return true;
+}
+
+bool ReadSortedTicket(Program& p, const std::vector<int16_t>& numbers, size_t i) {
+  const int16_t record = i < numbers.size() ? numbers[i] : 0;
+  if (record > 0 && ReadTicket(p, record)) return true;
+  ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
+  return false;
+}
+
+namespace {
+constexpr size_t kPrintPiece = 64 << 10;
+}  // namespace
+
+void ReportOutput::add(const std::string& bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= kPrintPiece) flush();
+}
+
+void ReportOutput::flush() {
+  if (pending_.empty()) return;
+  ui::PrintText(p_, pending_);
+  pending_.clear();
+}
+
+bool LoadTicketReportTables(Program& p) {
+  frame::FileParams(p, kParamLogicalFile);
+  const std::string name = p.files.DataFileName;
+  if (!storage::OpenRandomFile(p, kReportParamFile, name, p.files.RecordLength)) {
+    ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Opened");
+    return false;
+  }
+  LoadDepartmentNames(p, kReportParamFile);
+  ReleaseFile(p, name);
+  storage::CloseRandomFile(p, kReportParamFile);
+  LoadOperatorList(p);
+  return true;
+}
+
+void RemoveSortOutput(Program& p, const std::string& name) {
+  if (p.os.files->exists(name)) static_cast<void>(p.os.files->remove(name));
+  ReleaseFile(p, name);
+}
+
+}  // namespace shop::app

@@ -1,0 +1,77 @@
+#pragma once
+// What the two sorted ticket reports share: the ticket file handed to the
+// external sort, the sorted record numbers read back, the report's look-up
+// tables, and the sort's output removed afterwards.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "ui/printer_state.h"
+
+namespace shop::app {
+
+// What a ticket report prints in its headings and codes.
+struct ReportHead {
+  std::string shop_name;
+  std::string system_date;  // MM/DD/YY
+  ui::PrinterCodeSet codes;
+};
+ReportHead ReportHeadOf(const Program& p);
+
+// File number of the parameter file while the department names are read.
+inline constexpr int16_t kReportParamFile = 5;
+
+// OpenTicketFile. False when the index or the data file cannot be opened;
+// the index layer has shown why.
+[[nodiscard]] bool OpenTicketFileForReport(Program& p);
+
+// Opens the ticket file and closes it again with its size up to date and its
+// name released, so that the sort reads it whole on its own. False as above.
+[[nodiscard]] bool HandTicketFileToSort(Program& p);
+
+// Closes the ticket file when it is open: index, data file, name released.
+void CloseTicketFileAfterReport(Program& p);
+
+// StationNumber without blanks ("12"), and the sort's work tag of the
+// station: its number as one base-36 digit ("C").
+std::string StationDigits(const Program& p);
+std::string StationSortTag(const Program& p);
+
+// Sorts the ticket file into output with the sort's keys and conditions
+// (fields 12 to 14 of its command text). The number of records written, or
+// 0 when the sort failed (status non-zero) or kept no record (status 0).
+int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status);
+
+// The drive of the ticket data file with its colon ("C:"), from FileParams(2).
+std::string TicketFileDrive(Program& p);
+
+// The record numbers of a sort's output open as random file n, in its
+// order; false when it cannot be read.
+[[nodiscard]] bool ReadSortedRecordNumbers(Program& p, int16_t n, std::vector<int16_t>& numbers);
+
+// ReadTicket of entry i (from 0) of a sort's record numbers; false after
+// the one message that names the record that cannot be read.
+[[nodiscard]] bool ReadSortedTicket(Program& p, const std::vector<int16_t>& numbers, size_t i);
+
+// A report's bytes gathered and sent to the print job in large pieces.
+class ReportOutput {
+ public:
+  explicit ReportOutput(Program& p) : p_(p) {}
+  ~ReportOutput() { flush(); }
+  void add(const std::string& bytes);
+  void flush();
+
+ private:
+  Program& p_;
+  std::string pending_;
+};
+
+// DepartmentNames from the parameter file and the operator list. False,
+// with the reason shown, when the parameter file cannot be opened.
+[[nodiscard]] bool LoadTicketReportTables(Program& p);
+
+// Deletes a sort's output file when it is there and releases its name.
+void RemoveSortOutput(Program& p, const std::string& name);
+
+}  // namespace shop::app

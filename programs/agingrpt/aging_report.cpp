@@ -1,0 +1,212 @@
+#include "programs/agingrpt/aging_report.h"
+
+#include <numeric>
+#include <vector>
+
+#include "frame/dates.h"
+#include "frame/record_codec.h"
+#include "platform/text.h"
+#include "ui/print_line.h"
+#include "values/decimal_text.h"
+#include "values/print_mask.h"
+
+namespace shop::agingrpt {
+namespace {
+
+using values::Decimal;
+using values::FormatWithMask;
+using values::MaskValue;
+
+const std::string kLineEnd = "\r\n";
+const std::string kFormFeed = "\f";
+const std::string kColumnHeading =
+    "Cust Code    Name           Department      Ticket"
+    "  Lctn      Pcs    Total  Oper  Drop In  Complete "
+    " Current Over 30 Over 60 Over 90";
+const std::string kDetailMask =
+    "\\            \\  ######  \\    \\   #### #####.##  \\  \\  \\      \\  \\      \\";
+const std::string kTelephoneCodeMask = "\\ \\_-\\     \\";
+const std::string kNameCodeMask = "\\     \\_,\\ \\";
+const std::string kSubtotalMask = "<<  \\              \\  TOTALS ###### #######.## >>>>>";
+const std::string kColumnsMask = "####### ####### ####### #######";
+const std::array<const char*, 4> kChoiceTexts = {"OVER 30", "OVER 60", "OVER 90", "ALL"};
+
+constexpr int kCodeColumn = 1;
+constexpr int kNameColumn = 14;
+constexpr int kDetailColumn = 29;
+constexpr int kDateColumn = 118;
+constexpr std::array<int, 4> kAgeColumns = {105, 112, 119, 125};
+constexpr std::array<const char*, 4> kAgeMasks = {"##", "##", "##", "######"};
+constexpr int kAveragesColumn = 102;
+constexpr int kValuesColumn = 100;
+constexpr int kStarsColumn = 57;
+constexpr size_t kCurrent = 0, kOver30 = 1, kOver60 = 2, kOver90 = 3;
+
+// Characters first to first + count - 1 (from 1), what the text holds of them.
+std::string Mid(const std::string& text, size_t first, size_t count) {
+  return first > text.size() ? std::string() : text.substr(first - 1, count);
+}
+std::string Last(const std::string& text, size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+int ValueOf(const std::string& text) { return values::NumericValue(text).toInt16(); }
+
+// 7 characters, a comma and the last 3: a name code or a customer name.
+std::string NameCodeText(const std::string& text) {
+  return FormatWithMask(kNameCodeMask, {text.substr(0, 7), Last(text, 3)});
+}
+
+std::string CustomerCodeText(const std::string& code) {
+  if (values::NumericValue(code) > Decimal(0)) return FormatWithMask(kTelephoneCodeMask, {code.substr(0, 3), Mid(code, 4, 7)});
+  return NameCodeText(code);
+}
+
+// The column that centres a text of the given length in the line width, an
+// exact half rounded up.
+int CentredColumn(size_t length) { return (kLineWidth - static_cast<int>(length) + 1) / 2; }
+
+Decimal Average(int64_t days, int32_t count) { return Decimal(days) / Decimal(count == 0 ? 1 : count); }
+
+}  // namespace
+
+int AgeDays(const std::string& today, const std::string& drop_in_stamp) {
+  const int mt = ValueOf(Mid(today, 1, 2)), dt = ValueOf(Mid(today, 4, 2)), yt = ValueOf(Mid(today, 7, 2));
+  const int md = ValueOf(Mid(drop_in_stamp, 1, 2)), dd = ValueOf(Mid(drop_in_stamp, 3, 2)),
+            yd = ValueOf(Mid(drop_in_stamp, 5, 2));
+  return 365 * (frame::WindowedYear(yt) - frame::WindowedYear(yd)) + (30 * mt + dt - 30) - (30 * md + dd - 30);
+}
+
+bool AgingReport::listed(int age) const {
+  switch (choice_) {
+    case AgingChoice::Over30: return age > 30;
+    case AgingChoice::Over60: return age > 60;
+    case AgingChoice::Over90: return age > 90;
+    case AgingChoice::All: return true;
+  }
+  return false;
+}
+
+// The first age column of the choice's list that the age fits; -1 for none.
+int AgingReport::column(int age) const {
+  const auto fits = [age](size_t b) {
+    switch (b) {
+      case kCurrent: return age < 30;
+      case kOver30: return age >= 30 && age < 60;
+      case kOver60: return age >= 60 && age <= 90;
+      default: return age > 90;
+    }
+  };
+  const size_t first = choice_ == AgingChoice::All ? kCurrent : static_cast<size_t>(choice_);
+  for (size_t b = first; b < kColumns; ++b) {
+    if (fits(b)) return static_cast<int>(b);
+  }
+  return -1;
+}
+
+std::string AgingReport::begin() { return head_.codes.page_long + head_.codes.pitch_compressed + heading(); }
+
+std::string AgingReport::heading() {
+  const std::string& name = head_.shop_name;
+  const std::string title = std::string("INVENTORY AGING REPORT - ") + kChoiceTexts[static_cast<size_t>(choice_) - 1];
+  ui::PrintLineBuilder first, second;
+  first.textAt(CentredColumn(name.size()), name).textAt(kDateColumn, "DATE: " + head_.system_date);
+  second.textAt(CentredColumn(title.size()), title).textAt(kDateColumn, "PAGE: " + std::to_string(page_++));
+  lines_ = kHeadingLines;
+  return first.bytes() + kLineEnd + second.bytes() + kLineEnd + head_.codes.underline_on + kColumnHeading +
+         head_.codes.underline_off + kLineEnd;
+}
+
+std::string AgingReport::newPageIfFull(int full) { return lines_ >= full ? kFormFeed + heading() : std::string(); }
+
+// The subtotal of the customer run that ends, when it listed two or more.
+std::string AgingReport::endOfRun() {
+  std::string out;
+  if (group_tickets_ >= 2) {
+    ++lines_;
+    ui::PrintLineBuilder line;
+    line.textAt(kDetailColumn, FormatWithMask(kSubtotalMask, {previous_name_, Decimal(group_pieces_), group_total_}));
+    out = line.bytes() + kLineEnd;
+  }
+  group_tickets_ = 0;
+  group_pieces_ = 0;
+  group_total_ = Decimal();
+  return out;
+}
+
+std::string AgingReport::ticket(const AgingTicket& t) {
+  const int age = AgeDays(head_.system_date, t.drop_in_stamp);
+  bool new_group = true;
+  std::string out;
+  if (first_) {
+    first_ = false;
+  } else if (t.customer_name == previous_name_) {
+    new_group = false;
+  } else {
+    out += endOfRun();
+    out += newPageIfFull(kPageFull);
+  }
+  if (listed(age)) out += detail(t, new_group, age);
+  previous_name_ = t.customer_name;
+  return out;
+}
+
+std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
+  ui::PrintLineBuilder line;
+  if (new_group) line.textAt(kCodeColumn, CustomerCodeText(t.customer_code)).textAt(kNameColumn, NameCodeText(t.customer_name));
+  ++group_tickets_;
+  const bool complete = !text::TrimBlanks(t.location).empty();
+  ++(complete ? complete_ : in_process_);
+  const std::vector<MaskValue> fields = {t.department,
+                                         values::NumericValue(t.ticket_number),
+                                         complete ? frame::RightJustified(t.location, 6) : "",
+                                         Decimal(t.pieces),
+                                         t.total,
+                                         t.operator_text,
+                                         t.drop_in,
+                                         complete ? t.completed : ""};
+  line.textAt(kDetailColumn, FormatWithMask(kDetailMask, fields));
+  if (const int b = column(age); b >= 0) {
+    const size_t i = static_cast<size_t>(b);
+    bucket_value_[i] += t.total;
+    ++bucket_count_[i];
+    bucket_days_[i] += age;
+    line.textAt(kAgeColumns[i], FormatWithMask(kAgeMasks[i], {Decimal(age)}));
+  }
+  group_total_ += t.total;
+  group_pieces_ += t.pieces;
+  ++aged_tickets_;
+  aged_value_ += t.total;
+  ++lines_;
+  return line.bytes() + kLineEnd + newPageIfFull(kPageFull);
+}
+
+std::string AgingReport::end() {
+  std::string out = endOfRun();
+  out += std::string(kLineWidth, '=') + kLineEnd;
+  out += newPageIfFull(kClosingPageFull);
+  return out + closing();
+}
+
+std::string AgingReport::closing() const {
+  const int32_t counted = std::accumulate(bucket_count_.begin(), bucket_count_.end(), 0);
+  const int64_t days = std::accumulate(bucket_days_.begin(), bucket_days_.end(), int64_t{0});
+  std::vector<MaskValue> averages, counts, bucket_values(bucket_value_.begin(), bucket_value_.end());
+  for (size_t b = 0; b < kColumns; ++b) {
+    averages.emplace_back(Average(bucket_days_[b], bucket_count_[b]));
+    counts.emplace_back(Decimal(bucket_count_[b]));
+  }
+  ui::PrintLineBuilder average, value, tickets, stars;
+  average.text(FormatWithMask("AVERAGE DAYS OLD          #######", {Average(days, counted)}))
+      .textAt(kAveragesColumn, FormatWithMask(kColumnsMask, averages));
+  value.text(FormatWithMask("AGED INV. VALUE     $$########.##", {aged_value_}))
+      .textAt(kValuesColumn, FormatWithMask("$$" + kColumnsMask, bucket_values));
+  tickets
+      .text(FormatWithMask("AGED TICKETS              #######         IN-PROCESS #######        COMPLETE #######",
+                           {Decimal(aged_tickets_), Decimal(in_process_), Decimal(complete_)}))
+      .textAt(kAveragesColumn, FormatWithMask(kColumnsMask, counts));
+  stars.textAt(kStarsColumn, " *  *  *  *  *  *");
+  return average.bytes() + kLineEnd + value.bytes() + kLineEnd + tickets.bytes() + kLineEnd + kLineEnd +
+         stars.bytes() + kLineEnd + kFormFeed;
+}
+
+}  // namespace shop::agingrpt

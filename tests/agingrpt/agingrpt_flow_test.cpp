@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "programs/agingrpt/agingrpt.h"
+#include "tests/locrpt/ticket_shop.h"
+
+namespace shop::agingrpt {
+namespace {
+
+class AgingrptFlow : public shop::testing::TicketShopTest {
+ protected:
+  AgingrptFlow() {
+    startUp(app::kAgingrptStartUp, 8);
+    writeShop(shop::testing::SpecialTickets());
+    chain.addProgram("E$KOR", "/shop/E$KOR");
+  }
+  int run(const std::string& keys) {
+    console.type(keys);
+    return exitCodeOf([&] { RunAgingrpt(p); });
+  }
+  bool chainedToMenu() const { return chain.calls().size() == 1 && chain.calls()[0].path == "/shop/E$KOR"; }
+};
+
+TEST_F(AgingrptFlow, EscInTheMenuLeavesForTheMenuProgram) {
+  EXPECT_EQ(run("\x1b"), 0);
+  EXPECT_TRUE(chainedToMenu());
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_TRUE(screenShows("Inventory Aging Reports"));
+  EXPECT_TRUE(screenShows("4   All inventory"));
+}
+
+TEST_F(AgingrptFlow, EachChoicePrintsItsReportAndTheMenuComesBack) {
+  EXPECT_EQ(run("3-" "4-" "\x1b"), 0);
+  ASSERT_EQ(printer.jobs.size(), 2u);
+  EXPECT_NE(printer.jobs[0].find("INVENTORY AGING REPORT - OVER 90"), std::string::npos);
+  EXPECT_NE(printer.jobs[1].find("INVENTORY AGING REPORT - ALL"), std::string::npos);
+  EXPECT_NE(printer.jobs[1].find("AGED TICKETS                    9"), std::string::npos);
+  EXPECT_TRUE(chainedToMenu());
+}
+
+TEST_F(AgingrptFlow, EscAtThePrinterPromptGoesBackToTheMenu) {
+  EXPECT_EQ(run("1\x1b" "\x1b"), 0);
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_TRUE(chainedToMenu());
+}
+
+TEST_F(AgingrptFlow, ASortErrorWaitsForEscAndTheMenuComesBack) {
+  writeShop({shop::testing::SpecialTickets().back()});
+  EXPECT_EQ(run("4-\x1b" "\x1b"), 0);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(printer.jobs[0], "");
+  EXPECT_TRUE(chainedToMenu());
+}
+
+}  // namespace
+}  // namespace shop::agingrpt

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "programs/locrpt/locrpt.h"
+#include "programs/locrpt/report_run.h"
+#include "tests/locrpt/ticket_shop.h"
+#include "tests/support/golden.h"
+
+namespace shop::locrpt {
+namespace {
+
+using shop::testing::VisibleLines;
+
+struct PrinterCase {
+  const char* name;
+  int type;
+};
+
+class LocationGolden : public shop::testing::TicketShopTest, public ::testing::WithParamInterface<PrinterCase> {
+ protected:
+  std::string runReport() {
+    EXPECT_TRUE(printer.open().ok());
+    RunLocationReport(p);
+    EXPECT_TRUE(printer.close().ok());
+    return printed();
+  }
+};
+
+TEST_P(LocationGolden, PrintsBothOrdersPageByPageWithTotals) {
+  startUp(app::kLocrptStartUp, GetParam().type);
+  writeShop();
+  const std::string bytes = runReport();
+  shop::testing::ExpectGolden(GoldenPath(std::string("locrpt/golden/location_") + GetParam().name + ".prn"), bytes);
+
+  // 49 tickets: 27 on page 1, the heading again after the form feed.
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), 2);  // page 2, and the end
+  EXPECT_NE(bytes.find("\f" + std::string(54, ' ') + "Best Cleaners"), std::string::npos);
+  EXPECT_NE(bytes.find("PAGE:  2\r\n"), std::string::npos);
+  EXPECT_FALSE(files.exists("C:Tm1LR1.1"));
+  EXPECT_FALSE(files.exists("C:Tm2LR1.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, LocationGolden, ::testing::Values(PrinterCase{"pcl", 7}, PrinterCase{"dotmatrix", 8}),
+                         [](const ::testing::TestParamInfo<PrinterCase>& param_info) { return param_info.param.name; });
+
+class LocationReportTest : public shop::testing::TicketShopTest {
+ protected:
+  LocationReportTest() { startUp(app::kLocrptStartUp, 8); }
+
+  // The printed lines that hold a ticket (those with the bar between the sides).
+  std::vector<std::string> ticketLines() {
+    EXPECT_TRUE(printer.open().ok());
+    RunLocationReport(p);
+    EXPECT_TRUE(printer.close().ok());
+    std::vector<std::string> lines;
+    for (std::string line : VisibleLines(printed())) {
+      line = line.substr(0, line.rfind("<0D>"));
+      if (line.size() == 122 && line[90] == '|') lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+TEST_F(LocationReportTest, MarksARepeatedLocationAndABlankOne) {
+  writeShop(shop::testing::SpecialTickets());
+  const std::vector<std::string> lines = ticketLines();
+  ASSERT_EQ(lines.size(), 9u);
+  const std::vector<std::string> marks = {" *None*", " *None*", " *None*", "      9", "     12",
+                                          "*    12", "*    12", "     15", "     A1"};
+  for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(lines[i].substr(0, 7), marks[i]) << lines[i];
+  // Ticket order on the right, independent of the left.
+  EXPECT_EQ(lines[0].substr(93, 6), "   101");
+  EXPECT_EQ(lines[8].substr(93, 6), "   109");
+  // Operator 7 is in no entry of the list; ticket 104 is the first at 12 in
+  // location order (department 0).
+  EXPECT_EQ(lines[4].substr(9, 30), "Shirts             104   BAKER");
+  EXPECT_EQ(lines[4].substr(56, 4), "    ");
+}
+
+TEST_F(LocationReportTest, NoTicketOnFilePrintsNothingAndSaysSo) {
+  writeShop({shop::testing::SpecialTickets().back()});  // status 0 only
+  console.type("\x1b");
+  ASSERT_TRUE(printer.open().ok());
+  RunLocationReport(p);
+  EXPECT_TRUE(screenShows("  0 Error Sorting By Rack "));
+  EXPECT_EQ(printer.current, "");
+}
+
+TEST_F(LocationReportTest, AStationTheSortTagCannotHoldFailsTheSortWithItsStatus) {
+  writeShop(shop::testing::SpecialTickets());
+  p.shop.ShopConfig[frame::kStationNumber] = "36";
+  console.type("\x1b");
+  ASSERT_TRUE(printer.open().ok());
+  RunLocationReport(p);
+  EXPECT_TRUE(screenShows("  2 Error Sorting By Rack "));
+  EXPECT_EQ(printer.current, "");
+}
+
+TEST_F(LocationReportTest, StationTwelveSortsUnderTagCAndNamesItsFilesWithItsNumber) {
+  writeShop(shop::testing::SpecialTickets());
+  p.shop.ShopConfig[frame::kStationNumber] = "12";
+  EXPECT_EQ(LocationOrderFile(p), "C:Tm1LR1.12");
+  EXPECT_EQ(TicketOrderFile(p), "C:Tm2LR1.12");
+  EXPECT_EQ(ticketLines().size(), 9u);
+  EXPECT_TRUE(screenShows("Sorting On Ticket #....Finished"));
+}
+
+}  // namespace
+}  // namespace shop::locrpt
