@@ -31,6 +31,7 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   }
   Program p;
   p.os = machine.platform();
+  p.printer.program_name = options.name;
   ClaimStationPresence(p);
   int code = 0;
   bool show_last_screen = false;  // a fatal message stays readable in the shell

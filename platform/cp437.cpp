@@ -92,21 +92,22 @@ char Cp437ToAcsLetter(uint8_t ch) {
 
 char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
 
-std::string Cp437ToUtf8(uint8_t ch) {
-  char32_t u = kGlyphs[ch];
+std::string Utf8Of(char32_t u) {
   std::string out;
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {
     out += static_cast<char>(0xC0 | (u >> 6));
     out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {  // every glyph lies in the basic plane
+  } else {  // every glyph of the code page lies in the basic plane
     out += static_cast<char>(0xE0 | (u >> 12));
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
   return out;
 }
+
+std::string Cp437ToUtf8(uint8_t ch) { return Utf8Of(kGlyphs[ch]); }
 
 char Cp437ToAscii(uint8_t ch) {
   if (ch < 32) return kAsciiLow[ch];

@@ -15,6 +15,9 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // The glyph as UTF-8 text.
 std::string Cp437ToUtf8(uint8_t ch);
 
+// A character of the basic plane as UTF-8 text.
+std::string Utf8Of(char32_t u);
+
 // A plain-ASCII stand-in for terminals without Unicode: accented letters as
 // their base letter, lines as '-', '|' and '+', blocks as '#'.
 char Cp437ToAscii(uint8_t ch);

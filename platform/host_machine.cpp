@@ -16,7 +16,8 @@ Status HostMachine::open(bool with_terminal) {
     return Status::Error(error.what());
   }
   if (Status s = OpenFileLockService(env_, &locks_); !s.ok()) return s;
-  printer_ = std::make_unique<HostPrinter>(env_);
+  printer_ = OpenPrinterDevice(env_);
+  csv_ = OpenCsvDevice(env_);
   chain_ = std::make_unique<ProcessChain>(env_, [this] {
     if (console_) console_->restoreTerminal();
   });
@@ -35,6 +36,7 @@ Platform HostMachine::platform() {
   p.locks = locks_.get();
   p.chain = chain_.get();
   p.printer = printer_.get();
+  p.csv = csv_.get();
   return p;
 }
 

@@ -34,7 +34,8 @@ class HostMachine {
   std::unique_ptr<SystemClock> clock_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<LockService> locks_;
-  std::unique_ptr<HostPrinter> printer_;
+  std::unique_ptr<Printer> printer_;
+  std::unique_ptr<Printer> csv_;
   std::unique_ptr<ProcessChain> chain_;
 };
 

@@ -20,6 +20,7 @@ struct Platform {
   LockService* locks = nullptr;
   Chain* chain = nullptr;
   Printer* printer = nullptr;
+  Printer* csv = nullptr;  // SHOP_CSV: each report's rows as a CSV file; null when not set
   // Further seams (locks, serial ports, printer, chaining) are added here by
   // the subsystems that need them.
 };

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+
+#include "platform/print_render.h"
 
 extern char** environ;
 
@@ -17,6 +20,8 @@ namespace shop::platform {
 namespace {
 
 constexpr const char* kDefaultDevice = "LPT1.PRN";
+constexpr const char* kPdfPrefix = "pdf:";
+constexpr int kMaxSameName = 1000;
 constexpr size_t kErrorTextMax = 200;
 
 Status NotOpen() { return Status::Error("the printer is not open", EBADF); }
@@ -50,7 +55,149 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
   return Status::Ok();
 }
 
+// A name part as a file name takes it: letters, digits, "-" and "_".
+std::string FileNamePart(const std::string& text, const char* fallback) {
+  std::string part;
+  for (char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    part += plain ? c : '_';
+  }
+  return part.empty() ? fallback : part;
+}
+
 }  // namespace
+
+std::string JobStamp(const std::string& dos_date, const std::string& dos_time) {
+  if (dos_date.size() < 10 || dos_time.size() < 8) return "";
+  return dos_date.substr(6, 4) + dos_date.substr(0, 2) + dos_date.substr(3, 2) + "-" + dos_time.substr(0, 2) +
+         dos_time.substr(3, 2) + dos_time.substr(6, 2);
+}
+
+JobFileDevice::~JobFileDevice() {
+  if (isOpen()) static_cast<void>(close());
+}
+
+Status JobFileDevice::open() {
+  if (isOpen()) return Status::Error("file " + path_ + " is already open for a report", EBUSY);
+  if (dir_.empty()) return Status::Error("no directory to write reports to", EINVAL);
+  write_error_ = Status::Ok();
+  std::string base = dir_ + "/" + FileNamePart(job_.program, "report") + "-" + FileNamePart(job_.report, "report");
+  if (!job_.stamp.empty()) base += "-" + job_.stamp;
+  for (int n = 1; n <= kMaxSameName; ++n) {
+    path_ = base + (n == 1 ? "" : "-" + std::to_string(n)) + extension_;
+    int fd;
+    do {
+      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      fd_ = fd;
+      return Status::Ok();
+    }
+    if (errno != EEXIST) return Status::FromErrno("cannot create", path_, errno);
+  }
+  return Status::Error("cannot create " + path_ + ": too many reports of that name", EEXIST);
+}
+
+Status JobFileDevice::write(std::string_view bytes) {
+  if (!isOpen()) return NotOpen();
+  if (!write_error_.ok()) return write_error_;
+  write_error_ = WriteAll(fd_, bytes, path_);
+  return write_error_;
+}
+
+Status JobFileDevice::close() {
+  if (!isOpen()) return NotOpen();
+  const int closed = ::close(fd_);
+  const int err = errno;
+  fd_ = -1;
+  if (!write_error_.ok()) return write_error_;
+  if (closed != 0) return Status::FromErrno("cannot close", path_, err);
+  return Status::Ok();
+}
+
+PdfPrinter::PdfPrinter(std::string dir, const Environment& env) : file_(std::move(dir), ".pdf") {
+  paper_status_ = PaperSetting(env, &paper_);
+}
+
+PdfPrinter::~PdfPrinter() {
+  if (isOpen()) static_cast<void>(close());
+}
+
+Status PdfPrinter::open() {
+  if (isOpen()) return Status::Error("printer " + path() + " is already printing a report", EBUSY);
+  if (!paper_status_.ok()) return paper_status_;
+  if (Status s = file_.open(); !s.ok()) return s;
+  const auto out = [this](std::string_view bytes) { return file_.write(bytes).ok(); };
+  if (Status s = PdfJob::Open(out, path(), paper_, job_.printer_type, &pdf_); !s.ok()) {
+    static_cast<void>(file_.close());
+    return s;
+  }
+  return Status::Ok();
+}
+
+Status PdfPrinter::write(std::string_view bytes) {
+  if (!isOpen()) return NotOpen();
+  pdf_->feed(bytes);
+  return Status::Ok();
+}
+
+Status PdfPrinter::close() {
+  if (!isOpen()) return NotOpen();
+  Status drawn = pdf_->finish();
+  for (const std::string& code : pdf_->unknownCodes())
+    std::fprintf(stderr, "%s: printer type %d has no code %s; dropped\n", path().c_str(), job_.printer_type,
+                 code.c_str());
+  pdf_.reset();
+  Status closed = file_.close();
+  return closed.ok() ? drawn : closed;
+}
+
+Status RenderPrinterFile(const std::string& input, int printer_type, const Paper& paper, const std::string& output,
+                         std::vector<std::string>* unknown_codes, int* pages) {
+  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Status::FromErrno("cannot open", input, errno);
+  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return Status::FromErrno("cannot create", output, err);
+  }
+  Status write_status;
+  const auto write_out = [&](std::string_view bytes) {
+    if (write_status.ok()) write_status = WriteAll(out, bytes, output);
+    return write_status.ok();
+  };
+  std::unique_ptr<PdfJob> pdf;
+  Status s = PdfJob::Open(write_out, output, paper, printer_type, &pdf);
+  char block[1 << 16];
+  for (ssize_t n = 1; s.ok() && n > 0;) {
+    n = ::read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) s = Status::FromErrno("cannot read", input, errno);
+    if (n > 0) pdf->feed(std::string_view(block, static_cast<size_t>(n)));
+  }
+  ::close(in);
+  if (pdf) {
+    Status drawn = pdf->finish();
+    if (s.ok()) s = drawn;
+    *unknown_codes = pdf->unknownCodes();
+    *pages = pdf->pages();
+  }
+  if (::close(out) != 0 && s.ok()) s = Status::FromErrno("cannot close", output, errno);
+  return write_status.ok() ? s : write_status;
+}
+
+std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env) {
+  const std::string device = env.getOr("SHOP_PRINTER", "");
+  if (device.rfind(kPdfPrefix, 0) == 0) return std::make_unique<PdfPrinter>(device.substr(4), env);
+  return std::make_unique<HostPrinter>(env);
+}
+
+std::unique_ptr<Printer> OpenCsvDevice(const Environment& env) {
+  const std::string dir = env.getOr("SHOP_CSV", "");
+  if (dir.empty()) return nullptr;
+  return std::make_unique<JobFileDevice>(dir, ".csv");
+}
 
 HostPrinter::HostPrinter(const Environment& env) : device_(env.getOr("SHOP_PRINTER", "")) {
   if (device_.empty()) device_ = kDefaultDevice;

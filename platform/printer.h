@@ -5,18 +5,33 @@
 // close() when it is done, so a piped job prints then, not at program exit.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/pdf_pages.h"
 #include "platform/status.h"
 
 namespace shop::platform {
 
+// What a print job is, for a device that files each job on its own.
+struct PrintJob {
+  std::string program;   // e.g. "inactrpt"
+  std::string report;    // e.g. "over60"
+  int printer_type = 0;  // the station's printer type
+  std::string stamp;     // when the job starts, "YYYYMMDD-HHMMSS"
+};
+
+// "YYYYMMDD-HHMMSS" of a DOS date ("mm-dd-yyyy") and time ("hh:mm:ss").
+std::string JobStamp(const std::string& dos_date, const std::string& dos_time);
+
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Names the next job; only a device that files jobs by name keeps it.
+  virtual void nameJob(const PrintJob& job) { static_cast<void>(job); }
   // Starts a job. Error when the device cannot be opened or a job is open.
   virtual Status open() = 0;
   // Sends bytes of the open job. After a failure the job takes no more bytes
@@ -56,16 +71,74 @@ class HostPrinter : public Printer {
   Status write_error_;
 };
 
+// Each job as a new file DIR/program-report-stamp.EXT (with "-2", "-3" ...
+// before the extension when that name is taken), the bytes as they come:
+// SHOP_CSV's report rows.
+class JobFileDevice : public Printer {
+ public:
+  JobFileDevice(std::string dir, std::string extension) : dir_(std::move(dir)), extension_(std::move(extension)) {}
+  ~JobFileDevice() override;
+  void nameJob(const PrintJob& job) override { job_ = job; }
+  Status open() override;
+  Status write(std::string_view bytes) override;
+  Status close() override;
+  bool isOpen() const override { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_, extension_;
+  PrintJob job_;
+  std::string path_;
+  int fd_ = -1;
+  Status write_error_;
+};
+
+// SHOP_PRINTER=pdf:DIR: each job rendered as the station's printer type
+// prints it, one PDF file a job in DIR, named as by JobFileDevice, on the
+// paper of SHOP_PAPER. The codes the printer type does not have are named
+// on standard error when the job ends.
+class PdfPrinter : public Printer {
+ public:
+  PdfPrinter(std::string dir, const Environment& env);
+  ~PdfPrinter() override;
+  void nameJob(const PrintJob& job) override { file_.nameJob(job_ = job); }
+  Status open() override;
+  Status write(std::string_view bytes) override;
+  Status close() override;
+  bool isOpen() const override { return pdf_ != nullptr; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  JobFileDevice file_;
+  PrintJob job_;
+  Status paper_status_;
+  Paper paper_;
+  std::unique_ptr<PdfJob> pdf_;
+};
+
+// Renders a captured printer file (the bytes a report sent) to a PDF file as
+// printer type N prints them; the codes dropped and the page count are told.
+Status RenderPrinterFile(const std::string& input, int printer_type, const Paper& paper, const std::string& output,
+                         std::vector<std::string>* unknown_codes, int* pages);
+
+// The device SHOP_PRINTER names: "pdf:DIR" a PdfPrinter, anything else a
+// HostPrinter.
+std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env);
+// SHOP_CSV=DIR: a JobFileDevice for .csv files in DIR; null when not set.
+std::unique_ptr<Printer> OpenCsvDevice(const Environment& env);
+
 // A printer that keeps its jobs, for tests. Set open_error or close_error to
 // make the next open or close fail.
 class MemoryPrinter : public Printer {
  public:
+  void nameJob(const PrintJob& job) override { named.push_back(job); }
   Status open() override;
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return open_; }
 
   std::vector<std::string> jobs;  // finished jobs, oldest first
+  std::vector<PrintJob> named;    // every job named, oldest first
   std::string current;            // the open job's bytes
   Status open_error, close_error;
 

@@ -11,11 +11,13 @@
 # sudo, no apt-get) is named for installing by hand, and the script fails.
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libncurses-dev)
+# libcairo2-dev and fonts-dejavu-core: reports rendered as PDF pages.
+build=(cmake g++ make pkg-config libncurses-dev libcairo2-dev fonts-dejavu-core)
 # libsqlite3-dev and sqlite3: the benchmarks' comparisons, built by the test
 # command; tmux and ncurses-term (the terminal descriptions of tmux and screen
-# on older releases): the end-to-end tests.
-test=("${build[@]}" libgtest-dev libgmock-dev libsqlite3-dev sqlite3 tmux ncurses-term)
+# on older releases): the end-to-end tests; poppler-utils (pdftotext, pdfinfo,
+# pdftoppm): the PDF tests.
+test=("${build[@]}" libgtest-dev libgmock-dev libsqlite3-dev sqlite3 tmux ncurses-term poppler-utils)
 fuzz=("${build[@]}" clang libclang-rt-dev)
 
 usage() {
@@ -30,6 +32,9 @@ present() {
     libgtest-dev) pkg-config --exists gtest ;;
     libgmock-dev) pkg-config --exists gmock ;;
     libsqlite3-dev) pkg-config --exists sqlite3 ;;
+    libcairo2-dev) pkg-config --exists cairo ;;
+    fonts-dejavu-core) [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] ;;
+    poppler-utils) command -v pdftotext ;;
     ncurses-term) infocmp tmux-256color && infocmp screen-256color ;;
     clang) command -v clang++ ;;
     libclang-rt-dev) [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;

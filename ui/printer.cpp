@@ -1,5 +1,6 @@
 #include "ui/printer.h"
 
+#include "frame/shop_state.h"
 #include "ui/field_entry.h"
 #include "ui/screen.h"
 #include "values/decimal_text.h"
@@ -101,6 +102,7 @@ bool OpenJob(UiContext& p) {
     return false;
   }
   if (printer->isOpen()) static_cast<void>(printer->close());  // left open by a report that stopped
+  printer->nameJob(PrintJobOf(p));
   platform::Status s = printer->open();
   if (!s.ok()) {
     ShowErrorWaitEsc(p, s.message());
@@ -110,6 +112,12 @@ bool OpenJob(UiContext& p) {
 }
 
 }  // namespace
+
+platform::PrintJob PrintJobOf(UiContext& p) {
+  std::string stamp;
+  if (p.os.clock) stamp = platform::JobStamp(p.os.clock->dosDate(), p.os.clock->dosTime());
+  return {p.printer.program_name, p.printer.report_name, PrinterTypeOf(p.shop.ShopConfig[frame::kStationCodes]), stamp};
+}
 
 int16_t PrinterTypeOf(const std::string& station_codes) {
   return values::NumericValue(station_codes.substr(0, 2)).toInt16();

@@ -18,6 +18,10 @@ namespace shop::ui {
 // characters ("07" is 7, "x7" is 0).
 int16_t PrinterTypeOf(const std::string& station_codes);
 
+// The job the print job or CSV file about to start is: the program and
+// report names of p.printer, the station's printer type, the clock's time.
+platform::PrintJob PrintJobOf(UiContext& p);
+
 // Writes the codes of printer type 1 to 11 into PrinterCodes; the fields a
 // type has no code for keep what they held. Types 12 to 14 and any number
 // outside 1 to 14 change nothing.

@@ -24,6 +24,9 @@ struct PrinterCodeSet {
 
 struct PrinterState {
   PrinterCodeSet PrinterCodes;
+  // What the next print job is called, for a device that files jobs by
+  // name: the program (set when it starts) and the report (set by its menu).
+  std::string program_name, report_name;
   // The first failure of the report being printed; output after it is dropped.
   platform::Status job_status;
 };

@@ -37,6 +37,7 @@ void RunAgingrpt(Program& p) {
     ui::ClearWindow(p, 2, 1, 25, 80);
     const int16_t choice = ChooseReport(p);
     if (choice < 1 || choice > 4) app::ExitToMenu(p);
+    p.printer.report_name = choice == 4 ? "all" : "over" + std::to_string(30 * choice);
     if (!ui::ReadyPrinter(p, "<Esc>")) continue;
     RunAgingReport(p, static_cast<AgingChoice>(choice));
     static_cast<void>(ui::EndReport(p));

@@ -49,12 +49,14 @@ std::string Title(int16_t inactive_days) {
 
 class ReportWriter {
  public:
-  ReportWriter(FrameContext& p, const ui::PrinterCodeSet& codes, int16_t inactive_days, const Paging& paging)
-      : p_(p), codes_(codes), paging_(paging) {
+  ReportWriter(FrameContext& p, const ui::PrinterCodeSet& codes, int16_t inactive_days, const Paging& paging,
+               const ui::RowSink& rows)
+      : p_(p), codes_(codes), paging_(paging), rows_(rows) {
     state_.InactiveDays = inactive_days;
   }
 
   void start() {
+    row(kInactivityColumns);
     bytes_ += codes_.pitch_report;
     printHeading();
   }
@@ -64,11 +66,15 @@ class ReportWriter {
 
  private:
   void line(const std::string& text) { bytes_ += text + kLineEnd; }
+  void row(const ui::RowCells& cells) const {
+    if (rows_) rows_(cells);
+  }
   void printHeading();
 
   FrameContext& p_;
   const ui::PrinterCodeSet& codes_;
   const Paging& paging_;
+  const ui::RowSink& rows_;
   InactivityState state_;
   std::string bytes_;
 };
@@ -103,6 +109,9 @@ void ReportWriter::printCustomer(const CashCustomer& c) {
     frame::FormatDate(p_, date);
     date_text = p_.dates.FormattedDate;
   }
+  row({c.customer_code, CustomerName(c), ui::IsoDate(never_paid ? "" : c.last_payment_date), std::to_string(age),
+       ui::AmountText(c.ytd_sales), values::DecimalText(c.ytd_pieces), ui::AmountText(c.ptd_sales),
+       values::DecimalText(c.ptd_pieces), ""});
   line(CustomerCodeColumn(c.customer_code) +
        FormatWithMask(kDetailMask, {CustomerName(c), date_text, Decimal(age), c.ytd_sales, c.ytd_pieces,
                                     c.ptd_sales, c.ptd_pieces}));
@@ -111,6 +120,10 @@ void ReportWriter::printCustomer(const CashCustomer& c) {
 }
 
 void ReportWriter::finish() {
+  ui::RowCells totals(kInactivityColumns.size());
+  totals.front() = ui::kTotalsLabel;
+  totals.back() = std::to_string(state_.InactiveCount);
+  row(totals);
   line(std::string(kReportWidth, '-'));
   line(FormatWithMask(kCountMask, {Decimal(state_.InactiveCount)}));
   line("");
@@ -120,6 +133,9 @@ void ReportWriter::finish() {
 }
 
 }  // namespace
+
+const ui::RowCells kInactivityColumns = {"customer_code", "customer_name", "last_payment", "age_days", "ytd_sales",
+                                         "ytd_pieces", "ptd_sales", "ptd_pieces", "inactive_customers"};
 
 bool NeverPaid(const std::string& last_payment_date) { return !(NumericValue(last_payment_date) > Decimal(0)); }
 
@@ -143,8 +159,9 @@ std::string CustomerName(const CashCustomer& c) {
 }
 
 std::string InactivityReport(FrameContext& p, const ui::PrinterCodeSet& codes, int16_t inactive_days,
-                             const std::vector<CashCustomer>& customers, const Paging& paging) {
-  ReportWriter report(p, codes, inactive_days, paging);
+                             const std::vector<CashCustomer>& customers, const Paging& paging,
+                             const ui::RowSink& rows) {
+  ReportWriter report(p, codes, inactive_days, paging, rows);
   report.start();
   for (const CashCustomer& c : customers) report.printCustomer(c);
   report.finish();

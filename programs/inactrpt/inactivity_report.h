@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "ui/printer_state.h"
+#include "ui/report_rows.h"
 #include "values/decimal.h"
 
 namespace shop::inactrpt {
@@ -53,10 +54,16 @@ std::string CustomerCodeColumn(const std::string& customer_code);
 // last_name, or last_name + "," + first_name when there is a first name.
 std::string CustomerName(const CashCustomer& c);
 
+// The rows' columns: a row per customer printed, then the totals row with the
+// count under inactive_customers.
+extern const ui::RowCells kInactivityColumns;
+
 // The whole report for the threshold: pitch_report, the pages, the count and
 // the closing lines, pitch_normal and a form feed. Dates, the clock (read for
-// every page heading), SystemDate and the shop name come from p.
+// every page heading), SystemDate and the shop name come from p. Each line's
+// row goes to rows before the line is printed.
 std::string InactivityReport(FrameContext& p, const ui::PrinterCodeSet& codes, int16_t inactive_days,
-                             const std::vector<CashCustomer>& customers, const Paging& paging = kInactivityPaging);
+                             const std::vector<CashCustomer>& customers, const Paging& paging = kInactivityPaging,
+                             const ui::RowSink& rows = {});
 
 }  // namespace shop::inactrpt

@@ -13,6 +13,7 @@
 #include "storage/network.h"
 #include "ui/menu.h"
 #include "ui/printer.h"
+#include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
@@ -69,7 +70,12 @@ void PrintInactivityReport(Program& p, int16_t inactive_days) {
   storage::UpdateFileSize(p, status, tickets);
   ui::ShowMessageBar(p, "Printing Report");
   const CashCustomerWalk walk = GatherCashCustomers(p);
-  if (walk.complete) ui::PrintText(p, InactivityReport(p, p.printer.PrinterCodes, inactive_days, walk.customers));
+  if (walk.complete) {
+    ui::CsvReport csv(p);
+    ui::PrintText(p, InactivityReport(p, p.printer.PrinterCodes, inactive_days, walk.customers, kInactivityPaging,
+                                      csv.sink()));
+    csv.finish();
+  }
   storage::CloseIndexedFile(p, customers);
   storage::CloseIndexedFile(p, tickets);
 }
@@ -79,8 +85,10 @@ void RunInactivityReports(Program& p) {
     DrawMainScreen(p);
     const int16_t choice = ChooseThreshold(p);
     if (choice == 0) app::ExitToMenu(p);
+    const auto days = static_cast<int16_t>(kDaysPerChoice * choice);
+    p.printer.report_name = "over" + std::to_string(days);
     if (!ui::ReadyPrinter(p, " <Esc>=Cancel ")) continue;
-    PrintInactivityReport(p, static_cast<int16_t>(kDaysPerChoice * choice));
+    PrintInactivityReport(p, days);
     static_cast<void>(ui::EndReport(p));
   }
 }

@@ -32,6 +32,7 @@ void AskToContinue(Program& p) {
 
 void RunLocrpt(Program& p) {
   DrawMainScreen(p);
+  p.printer.report_name = "location";
   for (;;) {
     AskToContinue(p);
     const bool ready = ui::ReadyPrinter(p, "<Esc>");

@@ -7,6 +7,7 @@
 #include "frame/record_state.h"
 #include "programs/physcnt/physical_file.h"
 #include "programs/physcnt/report_page.h"
+#include "ui/report_rows.h"
 
 namespace shop::physcnt {
 
@@ -24,7 +25,13 @@ extern const PageLayout kDiscrepancyPage;
 // only with the same text, blanks at both ends aside ("A1" is not "a1").
 bool LocationsAgree(const std::string& counted, const std::string& filed);
 
-// The report of the counted tickets next gives, as printer bytes to out.
-void PrintDiscrepancyReport(const ReportIdentity& identity, const CountedTickets& next, const Sink& out);
+// The rows' columns: a row per counted ticket, then the totals row with the
+// three counts under found_ok, not_on_file and discrepant.
+extern const ui::RowCells kDiscrepancyColumns;
+
+// The report of the counted tickets next gives, as printer bytes to out;
+// each line's row goes to rows before the line is printed.
+void PrintDiscrepancyReport(const ReportIdentity& identity, const CountedTickets& next, const Sink& out,
+                            const ui::RowSink& rows = {});
 
 }  // namespace shop::physcnt

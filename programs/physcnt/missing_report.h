@@ -6,6 +6,7 @@
 
 #include "frame/record_state.h"
 #include "programs/physcnt/report_page.h"
+#include "ui/report_rows.h"
 
 namespace shop::physcnt {
 
@@ -23,9 +24,15 @@ using WalkedTickets = std::function<Feed(WalkedTicket& item)>;
 
 extern const PageLayout kMissingPage;
 
-// The report of the walk next gives, as printer bytes to out. Every step
-// of the walk may start a page, a counted ticket too.
+// The rows' columns: a row per missing ticket with its pieces and value,
+// then the totals row with the three totals under missing_tickets,
+// missing_pieces and missing_dollars.
+extern const ui::RowCells kMissingColumns;
+
+// The report of the walk next gives, as printer bytes to out; each line's
+// row goes to rows before the line is printed. Every step of the walk may
+// start a page, a counted ticket too.
 void PrintMissingTickets(const ReportIdentity& identity, MissingFormat format, const WalkedTickets& next,
-                         const Sink& out);
+                         const Sink& out, const ui::RowSink& rows = {});
 
 }  // namespace shop::physcnt

@@ -20,6 +20,7 @@
 #include "ui/field_entry.h"
 #include "ui/menu.h"
 #include "ui/printer.h"
+#include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "values/decimal_text.h"
@@ -121,12 +122,16 @@ void PrintMissing(Program& p, PhysicalFile& file, const PhyscntState& s, Missing
   const WorkIndex built = BuildWorkIndex(p, file, s.NextRecordNumber);
   if (built == WorkIndex::kBuilt) {
     ui::ShowMessageBar(p, " Printing Missing Ticket Report... ");
+    p.printer.report_name = format == MissingFormat::kAllInventory ? "missing-all" : "missing-racked";
     if (ui::OpenPrintJob(p)) {
       TicketWalk walk(p);
+      ui::CsvReport csv(p);
       PrintInBlocks(p, [&](const Sink& out) {
-        PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out);
+        PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out,
+                            csv.sink());
       });
       ui::EndReport(p);
+      csv.finish();
     }
   }
   if (built != WorkIndex::kNotCreated) storage::IndexFileCommand(p, "K", kPhysicalFileNumber);
@@ -201,18 +206,22 @@ void DisplayPhysicalTickets(Program& p, PhyscntState& s) {
 }
 
 void PrintDiscrepancies(Program& p, PhyscntState& s) {
+  p.printer.report_name = "discrepancy";
   if (!ui::ReadyPrinter(p, " <Esc>=Cancel ")) return;
   PhysicalFile file(p, s);
+  ui::CsvReport csv(p);
   if (file.isOpen() && !file.reportEmpty() && OpenTicketIndex(p)) {
     ui::ShowMessageBar(p, " Printing Discrepancy Report... ");
     CountedTicketSource source(p, file, s.NextRecordNumber);
     PrintInBlocks(p, [&](const Sink& out) {
-      PrintDiscrepancyReport(IdentityOf(p), [&](CountedTicket& item) { return WhilePrinting(p, source, item); }, out);
+      PrintDiscrepancyReport(IdentityOf(p), [&](CountedTicket& item) { return WhilePrinting(p, source, item); }, out,
+                             csv.sink());
     });
     CloseTicketIndex(p);
   }
   file.close();
   ui::EndReport(p);
+  csv.finish();
 }
 
 void PrintMissingTicketsOption(Program& p, PhyscntState& s) {

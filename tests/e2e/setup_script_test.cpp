@@ -84,7 +84,7 @@ class SetupScript : public ::testing::TestWithParam<SetupCase> {
   void makeMachine() {
     const SetupCase& c = GetParam();
     const std::string log = ShellQuote((dir_ / "log").string());
-    for (const char* command : {"cmake", "g++", "make", "pkg-config", "tmux", "sqlite3", "infocmp", "clang++"})
+    for (const char* command : {"cmake", "g++", "make", "pkg-config", "tmux", "sqlite3", "pdftotext", "infocmp", "clang++"})
       if (!missing(command) && std::string(command) != "pkg-config") addCommand(command, "exit 0");
     std::string modules = "exit 0";
     for (const std::string& module : c.missing) modules = "[ \"$2\" = " + module + " ] && exit 1; " + modules;

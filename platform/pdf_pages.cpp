@@ -1,0 +1,169 @@
+#include "platform/pdf_pages.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/text.h"
+
+namespace shop::platform {
+namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr double kLineHeight = 1.0 / kLinesPerInch;
+constexpr double kBaselineInLine = 0.78;   // of the line's height, from its top
+constexpr double kUnderlineBelow = 0.12;   // of the line's height, under the baseline
+constexpr double kUnderlineWidth = 0.5;    // points
+constexpr double kAdvancePerEm = 1233.0 / 2048;  // DejaVu Sans Mono's advance width
+constexpr const char* kFontFamily = "DejaVu Sans Mono";
+
+cairo_status_t WriteOut(void* closure, const unsigned char* data, unsigned int length) {
+  const auto& out = *static_cast<const PdfPageWriter::Output*>(closure);
+  return out(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
+                                                                            : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+// The surface, the two faces and the glyph index of each character met.
+struct PdfPageWriter::Cairo {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  cairo_font_face_t* faces[2] = {nullptr, nullptr};  // regular, bold
+  std::unordered_map<char32_t, unsigned long> glyphs[2];
+
+  ~Cairo() {
+    for (cairo_font_face_t* face : faces)
+      if (face) cairo_font_face_destroy(face);
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+
+  unsigned long glyphOf(int face, char32_t ch) {
+    auto found = glyphs[face].find(ch);
+    if (found != glyphs[face].end()) return found->second;
+    cairo_glyph_t* list = nullptr;
+    int count = 0;
+    const std::string utf8 = Utf8Of(ch);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &list, &count,
+                                         nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count > 0)
+      index = list[0].index;
+    cairo_glyph_free(list);
+    return glyphs[face][ch] = index;
+  }
+};
+
+Paper LetterPaper() { return {"letter", 8.5, 11}; }
+
+Status PaperSetting(const Environment& env, Paper* paper) {
+  const std::string value = text::UpperCase(env.getOr("SHOP_PAPER", ""));
+  if (value.empty() || value == "LETTER") {
+    *paper = LetterPaper();
+  } else if (value == "A4") {
+    *paper = {"a4", 210 / 25.4, 297 / 25.4};
+  } else {
+    return Status::Error("SHOP_PAPER=" + env.getOr("SHOP_PAPER", "") + ": the paper is letter or a4", EINVAL);
+  }
+  return Status::Ok();
+}
+
+double BaselineOf(int line) { return kTopMargin + (line + kBaselineInLine) * kLineHeight; }
+
+std::vector<Stroke> UnderlineStrokes(const PrintedPage& page) {
+  std::vector<Stroke> strokes;
+  for (const PrintedRun& run : page.runs) {
+    if (!run.underline || run.text.empty()) continue;
+    strokes.push_back({kLeftMargin + run.x, kLeftMargin + run.end(), BaselineOf(run.line) + kUnderlineBelow * kLineHeight});
+  }
+  return strokes;
+}
+
+PdfPageWriter::PdfPageWriter(Output out, std::string name)
+    : out_(std::move(out)), name_(std::move(name)), cairo_(std::make_unique<Cairo>()) {}
+
+PdfPageWriter::~PdfPageWriter() { static_cast<void>(close()); }
+
+Status PdfPageWriter::Open(Output out, const std::string& name, const Paper& paper,
+                           std::unique_ptr<PdfPageWriter>* writer) {
+  std::unique_ptr<PdfPageWriter> w(new PdfPageWriter(std::move(out), name));
+  Cairo& c = *w->cairo_;
+  c.surface = cairo_pdf_surface_create_for_stream(WriteOut, &w->out_, paper.width * kPointsPerInch,
+                                                  paper.height * kPointsPerInch);
+  c.cr = cairo_create(c.surface);
+  if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS)
+    return Status::Error("cannot start PDF " + name + ": " + cairo_status_to_string(cairo_status(c.cr)), EIO);
+  cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_TITLE, name.c_str());
+  c.faces[0] = cairo_toy_font_face_create(kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  c.faces[1] = cairo_toy_font_face_create(kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_scale(c.cr, kPointsPerInch, kPointsPerInch);  // user space in inches
+  *writer = std::move(w);
+  return Status::Ok();
+}
+
+void PdfPageWriter::draw(const PrintedPage& page) {
+  cairo_t* cr = cairo_->cr;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const PrintedRun& run : page.runs) drawRun(run);
+  cairo_set_line_width(cr, kUnderlineWidth / kPointsPerInch);
+  for (const Stroke& s : UnderlineStrokes(page)) {
+    cairo_move_to(cr, s.x0, s.y);
+    cairo_line_to(cr, s.x1, s.y);
+  }
+  cairo_stroke(cr);
+  cairo_show_page(cr);
+  ++pages_;
+}
+
+void PdfPageWriter::drawRun(const PrintedRun& run) {
+  cairo_t* cr = cairo_->cr;
+  const int face = run.bold ? 1 : 0;
+  const double height = (run.wide ? run.cell / 2 : run.cell) / kAdvancePerEm;
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, run.cell / kAdvancePerEm, height);
+  cairo_set_font_face(cr, cairo_->faces[face]);
+  cairo_set_font_matrix(cr, &size);
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(run.text.size());
+  const double baseline = BaselineOf(run.line);
+  for (size_t i = 0; i < run.text.size(); ++i) {
+    if (run.text[i] == U' ') continue;
+    glyphs.push_back({cairo_->glyphOf(face, run.text[i]), kLeftMargin + run.x + run.cell * static_cast<double>(i), baseline});
+  }
+  if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
+Status PdfPageWriter::close() {
+  if (!cairo_) return Status::Ok();
+  cairo_surface_finish(cairo_->surface);
+  cairo_status_t status = cairo_status(cairo_->cr);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(cairo_->surface);
+  cairo_.reset();
+  if (status != CAIRO_STATUS_SUCCESS)
+    return Status::Error("cannot write PDF " + name_ + ": " + cairo_status_to_string(status), EIO);
+  return Status::Ok();
+}
+
+PdfJob::PdfJob(int printer_type, std::unique_ptr<PdfPageWriter> writer)
+    : writer_(std::move(writer)), interpreter_(printer_type, [this](const PrintedPage& page) { writer_->draw(page); }) {}
+
+Status PdfJob::Open(PdfPageWriter::Output out, const std::string& name, const Paper& paper, int printer_type,
+                    std::unique_ptr<PdfJob>* job) {
+  std::unique_ptr<PdfPageWriter> writer;
+  if (Status s = PdfPageWriter::Open(std::move(out), name, paper, &writer); !s.ok()) return s;
+  job->reset(new PdfJob(printer_type, std::move(writer)));
+  return Status::Ok();
+}
+
+Status PdfJob::finish() {
+  interpreter_.finish();
+  return writer_->close();
+}
+
+}  // namespace shop::platform
