@@ -92,6 +92,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
   format::InitialNode(header, first.bytes.data());
   first.epoch = index->epoch_;
   if (int s = index->writeThrough(1, first.bytes.data())) return s;
+  if (int s = index->writeThrough()) return s;
   *out = std::move(index);
   return kDone;
 }
@@ -99,6 +100,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
 int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<IndexFile> index(new IndexFile(names));
   if (int s = index->openFiles(fs)) return s;
+  if (int s = index->refresh()) return s;
   if (int s = index->reload()) return s;
   *out = std::move(index);
   return kDone;
@@ -129,6 +131,22 @@ int IndexFile::reload() {
   releaseBuffers();
   ++epoch_;
   changed();
+  return kDone;
+}
+
+int IndexFile::refresh() {
+  return node_file_->refresh().ok() && map_file_->refresh().ok() ? kDone : kReadError;
+}
+
+// The nodes before the header, as they were written.
+int IndexFile::writeThrough() {
+  for (platform::File* file : {node_file_.get(), map_file_.get()}) {
+    const platform::Status s = file->writeThrough();
+    if (s.ok()) continue;
+    const int status = WriteStatus(s);
+    abandon(status);
+    return status;
+  }
   return kDone;
 }
 

@@ -486,20 +486,24 @@ KitResult IndexKit::run(const std::string& text) {
     if (int s = bulk ? kDone : index->flush()) return Outcome(s);
     if (int s = prepare(*index)) return Outcome(s);
     index->holdWrites(bulk);
-    return onSlot(p, *index);
+    KitResult r = onSlot(p, *index);
+    if (int s = shared() ? index->writeThrough() : kDone; s && r.status == kDone) r = Outcome(s);
+    return r;
   });
 }
 
 // What a lock mode asks before each command: in modes 1 to 3 another station
-// may have changed the index, so the header and nodes are read again. A host
-// file tells its true size at once, so neither the server's size update of
-// modes 2 and 3 nor closing and reopening the map file after an update (all
-// modes but 4) is needed here.
+// may have changed the index, so the header and nodes are read again, past
+// any copy a network file system's client kept (a refresh). A refreshed host
+// file tells its true size, so neither the server's size update of modes 2
+// and 3 nor closing and reopening the map file after an update (all modes
+// but 4) is needed here.
 int IndexKit::prepare(IndexFile& index) {
-  if (lock_mode_ == 0 || lock_mode_ == 4) return kDone;
+  if (!shared()) return kDone;
   if (lock_mode_ == 1 || !network_) {
     if (int s = index.reopen(files_)) return s;
   }
+  if (int s = index.refresh()) return s;
   return index.reload();
 }
 
