@@ -92,6 +92,7 @@ class FaultyFile : public File {
   }
 
   const std::string& name() const override { return base_->name(); }
+  Status identity(FileIdentity* out) override { return base_->identity(out); }
 
  private:
   Status fail(FileOp op, int err) const { return Status::FromErrno(Verb(op), base_->name(), err); }

@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,25 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return t
 bool OnNetworkFileSystem(int fd) {
   struct statfs fs;
   return ::fstatfs(fd, &fs) == 0 && IsNetworkFileSystemType(static_cast<int64_t>(fs.f_type));
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool InGroup(gid_t gid) {
+  if (::getegid() == gid) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// The write bits of a file's mode that count for this process.
+mode_t WriteBitsFor(const struct stat& st) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return S_IWUSR | S_IWGRP | S_IWOTH;
+  if (user == st.st_uid) return S_IWUSR;
+  return InGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
 }
 
 class HostFile : public File {
@@ -96,6 +116,13 @@ class HostFile : public File {
 
   const std::string& name() const override { return name_; }
 
+  Status identity(FileIdentity* out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::FromErrno("cannot stat", name_, errno);
+    *out = IdentityOf(st);
+    return Status::Ok();
+  }
+
  private:
   // Goes on from a first pread that gave r bytes of n, or failed.
   Status readOn(uint64_t offset, void* buf, size_t n, ssize_t r, size_t* got) {
@@ -158,6 +185,10 @@ class MemoryFile : public File {
 
   Status sync() override { return Status::Ok(); }
   const std::string& name() const override { return name_; }
+  Status identity(FileIdentity* out) override {
+    *out = {0, reinterpret_cast<uintptr_t>(data_.get())};
+    return Status::Ok();
+  }
 
  private:
   std::shared_ptr<std::vector<uint8_t>> data_;
@@ -166,6 +197,8 @@ class MemoryFile : public File {
 };
 
 }  // namespace
+
+Status File::identity(FileIdentity*) { return Status::Error("cannot tell which file " + name() + " is", ENOTSUP); }
 
 Status File::readAll(std::vector<uint8_t>* out) {
   uint64_t total = 0;
@@ -221,20 +254,19 @@ std::string HostFileSystem::driveDirectory(char drive) const {
   return env_.getOr(var, ".");
 }
 
-std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {
-  auto parsed = ParseDosName(dos_name, current_drive_);
-  if (!parsed) return std::nullopt;
-  std::string dir = driveDirectory(parsed->drive);
-  std::string wanted = parsed->spelled();
+namespace {
+
+// The existing regular file in dir whose name matches wanted in any case,
+// the exact spelling tried first; st is its status.
+std::optional<std::string> FindHostFile(const std::string& dir, const std::string& wanted, struct stat* st) {
   std::string exact = dir + "/" + wanted;
-  struct stat st;
-  if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return exact;
+  if (::stat(exact.c_str(), st) == 0 && S_ISREG(st->st_mode)) return exact;
   std::optional<std::string> found;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (SameNameIgnoringCase(e->d_name, wanted)) {
         std::string candidate = dir + "/" + e->d_name;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::stat(candidate.c_str(), st) == 0 && S_ISREG(st->st_mode)) {
           found = candidate;
           break;
         }
@@ -242,9 +274,24 @@ std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name,
     }
     ::closedir(d);
   }
-  if (found) return found;
-  if (for_create) return exact;
-  return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {
+  struct stat st;
+  return existingFile(dos_name, &st, for_create);
+}
+
+std::optional<std::string> HostFileSystem::existingFile(const std::string& dos_name, struct stat* st,
+                                                        bool or_new_path) const {
+  auto parsed = ParseDosName(dos_name, current_drive_);
+  if (!parsed) return std::nullopt;
+  std::string dir = driveDirectory(parsed->drive);
+  auto found = FindHostFile(dir, parsed->spelled(), st);
+  if (!found && or_new_path) return dir + "/" + parsed->spelled();
+  return found;
 }
 
 bool HostFileSystem::exists(const std::string& dos_name) { return hostPath(dos_name, false).has_value(); }
@@ -283,6 +330,18 @@ Status HostFileSystem::rename(const std::string& from, const std::string& to) {
   if (!target) return Status::Error("file " + to + " not found", ENOENT);
   if (::rename(source->c_str(), target->c_str()) != 0) return Status::FromErrno("cannot rename", from, errno);
   return Status::Ok();
+}
+
+Status HostFileSystem::identity(const std::string& dos_name, FileIdentity* out) {
+  struct stat st;
+  if (!existingFile(dos_name, &st, false)) return Status::Error("file " + dos_name + " not found", ENOENT);
+  *out = IdentityOf(st);
+  return Status::Ok();
+}
+
+bool HostFileSystem::writable(const std::string& dos_name) {
+  struct stat st;
+  return existingFile(dos_name, &st, false) && (st.st_mode & WriteBitsFor(st)) != 0;
 }
 
 Status HostFileSystem::makeDirectory(char drive) {
@@ -326,6 +385,7 @@ Status MemoryFileSystem::open(const std::string& dos_name, OpenMode mode, std::u
 Status MemoryFileSystem::remove(const std::string& dos_name) {
   auto k = key(dos_name);
   if (!k || !files_.erase(*k)) return Status::Error("file " + dos_name + " not found", ENOENT);
+  read_only_.erase(*k);
   return Status::Ok();
 }
 
@@ -336,7 +396,31 @@ Status MemoryFileSystem::rename(const std::string& from, const std::string& to) 
   auto data = files_[*a];
   files_.erase(*a);
   files_[*b] = data;
+  const bool read_only = read_only_.erase(*a) > 0;
+  setReadOnly(to, read_only);
   return Status::Ok();
+}
+
+Status MemoryFileSystem::identity(const std::string& dos_name, FileIdentity* out) {
+  auto k = key(dos_name);
+  auto it = k ? files_.find(*k) : files_.end();
+  if (it == files_.end()) return Status::Error("file " + dos_name + " not found", ENOENT);
+  *out = {0, reinterpret_cast<uintptr_t>(it->second.get())};
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::writable(const std::string& dos_name) {
+  auto k = key(dos_name);
+  return k && files_.count(*k) && !read_only_.count(*k);
+}
+
+void MemoryFileSystem::setReadOnly(const std::string& dos_name, bool read_only) {
+  auto k = key(dos_name);
+  if (!k || !files_.count(*k)) return;
+  if (read_only)
+    read_only_.insert(*k);
+  else
+    read_only_.erase(*k);
 }
 
 std::vector<uint8_t>& MemoryFileSystem::bytes(const std::string& dos_name) {

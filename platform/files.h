@@ -12,11 +12,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 #include "platform/status.h"
+
+struct stat;
 
 namespace shop::platform {
 
@@ -25,6 +28,14 @@ enum class OpenMode {
   ReadWrite,        // existing file, read and write
   ReadWriteCreate,  // read and write, created empty when missing
   Truncate,         // read and write, created or emptied
+};
+
+// Which file a name or an open file stands for: equal identities are one
+// file (host: device and inode number).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t node = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // A random-access byte file. Reads past the end are short, never errors.
@@ -47,6 +58,9 @@ class File {
   virtual Status writeThrough() { return Status::Ok(); }
   // The DOS name the file was opened under.
   virtual const std::string& name() const = 0;
+  // The file this one is, though its name may since name another; an error
+  // for a file that cannot tell.
+  virtual Status identity(FileIdentity* out);
 
   // Reads the whole file.
   Status readAll(std::vector<uint8_t>* out);
@@ -73,6 +87,12 @@ class FileSystem {
   virtual Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) = 0;
   virtual Status remove(const std::string& dos_name) = 0;
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // The file the name stands for now; an error when there is none.
+  virtual Status identity(const std::string& dos_name, FileIdentity* out) = 0;
+  // Whether the mode bits of an existing file let this user write it; false
+  // when it is missing. The superuser, whom the bits do not stop, needs some
+  // write bit set.
+  virtual bool writable(const std::string& dos_name) = 0;
   // Makes the directory that a drive letter stands for, with its missing
   // parents; done when it exists. An error when it cannot be made (a file in
   // the way, no permission).
@@ -89,6 +109,8 @@ class HostFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  Status identity(const std::string& dos_name, FileIdentity* out) override;
+  bool writable(const std::string& dos_name) override;
   Status makeDirectory(char drive) override;
   char currentDrive() const override { return current_drive_; }
 
@@ -99,6 +121,8 @@ class HostFileSystem : public FileSystem {
   std::optional<std::string> hostPath(const std::string& dos_name, bool for_create) const;
 
  private:
+  // hostPath, with the found file's status in *st.
+  std::optional<std::string> existingFile(const std::string& dos_name, struct stat* st, bool or_new_path) const;
   const Environment& env_;
   char current_drive_;
 };
@@ -110,6 +134,10 @@ class MemoryFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  // A memory file is its bytes, which an open file keeps alive: no two
+  // files alive at once share an identity.
+  Status identity(const std::string& dos_name, FileIdentity* out) override;
+  bool writable(const std::string& dos_name) override;
   // Every drive of memory exists.
   Status makeDirectory(char) override { return Status::Ok(); }
   char currentDrive() const override { return current_drive_; }
@@ -118,10 +146,14 @@ class MemoryFileSystem : public FileSystem {
   // Direct access to a file's bytes (created empty when missing).
   std::vector<uint8_t>& bytes(const std::string& dos_name);
   void put(const std::string& dos_name, const std::string& content);
+  // Marks an existing file read-only by its mode bits, or writable again; a
+  // mark goes with the file when it is renamed.
+  void setReadOnly(const std::string& dos_name, bool read_only);
 
  private:
   std::optional<std::string> key(const std::string& dos_name) const;
   std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> files_;
+  std::set<std::string> read_only_;  // keys
   char current_drive_ = 'C';
 };
 

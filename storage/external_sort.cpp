@@ -265,8 +265,9 @@ class EntryFormat {
   }
 
   static uint64_t recordNumber(const uint8_t* entry_end) {
+    const uint8_t* number = entry_end - kRecordNumberBytes;
     uint64_t n = 0;
-    for (size_t i = 0; i < kRecordNumberBytes; ++i) n = (n << 8) | entry_end[i - kRecordNumberBytes];
+    for (size_t i = 0; i < kRecordNumberBytes; ++i) n = (n << 8) | number[i];
     return n;
   }
 

@@ -78,23 +78,43 @@ bool OnPath(const Cursor& path, int depth, uint16_t n) {
 
 int WriteStatus(const platform::Status& s) { return s.err() == ENOSPC ? kDiskFull : kWriteError; }
 
+// The new files are made whole under work names, then renamed over the old
+// ones, the map file last: a failed write leaves the old index as it was.
+// The old map file goes first, so that between the renames the index is
+// refused (no map file) rather than read as a new node file under an old
+// header. The files stay open across the renames.
 int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
                       std::unique_ptr<IndexFile>* out) {
+  // A read-only index is refused whole: as root the open would succeed.
   for (const std::string& name : {names.nodeFile(), names.mapFile()})
-    if (fs.exists(name) && !fs.remove(name).ok()) return kCannotCreate;
+    if (fs.exists(name) && !fs.writable(name)) return kCannotCreate;
   std::unique_ptr<IndexFile> index(new IndexFile(names));
-  if (!fs.open(names.nodeFile(), platform::OpenMode::Truncate, &index->node_file_).ok() ||
-      !fs.open(names.mapFile(), platform::OpenMode::Truncate, &index->map_file_).ok())
-    return kCannotCreate;
-  index->header_ = header;
-  if (int s = index->writeHeaderBytes(header)) return s;
-  Buffer& first = index->buffer(1);
-  format::InitialNode(header, first.bytes.data());
-  first.epoch = index->epoch_;
-  if (int s = index->writeThrough(1, first.bytes.data())) return s;
-  if (int s = index->writeThrough()) return s;
+  int status = index->writeWorkFiles(fs, header);
+  if (!status) status = index->writeThrough();
+  if (!status && fs.exists(names.mapFile()) && !fs.remove(names.mapFile()).ok()) status = kCannotCreate;
+  if (!status && (!fs.rename(names.nodeWorkFile(), names.nodeFile()).ok() ||
+                  !fs.rename(names.mapWorkFile(), names.mapFile()).ok()))
+    status = kCannotCreate;
+  if (!status && index->noteIdentities()) status = kCannotCreate;
+  if (status) {
+    for (const std::string& name : {names.nodeWorkFile(), names.mapWorkFile()})
+      if (fs.exists(name)) (void)fs.remove(name);
+    return status;
+  }
   *out = std::move(index);
   return kDone;
+}
+
+int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& header) {
+  if (!fs.open(names_.nodeWorkFile(), platform::OpenMode::Truncate, &node_file_).ok() ||
+      !fs.open(names_.mapWorkFile(), platform::OpenMode::Truncate, &map_file_).ok())
+    return kCannotCreate;
+  header_ = header;
+  Buffer& first = buffer(1);
+  format::InitialNode(header, first.bytes.data());
+  first.epoch = epoch_;
+  if (int s = writeThrough(1, first.bytes.data())) return s;
+  return writeHeaderBytes(header);
 }
 
 int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
@@ -114,10 +134,22 @@ int IndexFile::openFiles(platform::FileSystem& fs) {
     return kCannotOpen;
   node_file_ = std::move(node_file);
   map_file_ = std::move(map_file);
-  return kDone;
+  return noteIdentities();
+}
+
+int IndexFile::noteIdentities() {
+  return node_file_->identity(&node_identity_).ok() && map_file_->identity(&map_identity_).ok() ? kDone : kCannotOpen;
 }
 
 int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
+
+int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
+  platform::FileIdentity map, node;
+  if (fs.identity(names_.mapFile(), &map).ok() && map == map_identity_ &&
+      (!changing || (fs.identity(names_.nodeFile(), &node).ok() && node == node_identity_)))
+    return kDone;
+  return openFiles(fs);
+}
 
 int IndexFile::reload() {
   if (int s = flush()) return s;

@@ -51,7 +51,8 @@ using EntryBytes = std::array<uint8_t, format::kMaxKeyLength + 1 + format::kEntr
 
 class IndexFile {
  public:
-  // Creates both files (replacing old ones) and opens them.
+  // Creates both files and opens them; old ones are replaced only once the
+  // new ones are whole (see the order in index_file.cpp).
   static int Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
                     std::unique_ptr<IndexFile>* out);
   static int Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out);
@@ -66,6 +67,12 @@ class IndexFile {
 
   // Opens both files again (another station may have replaced them).
   int reopen(platform::FileSystem& fs);
+  // Opens both files again only when a name no longer stands for the file
+  // open under it: another station's C renamed new files over them, or they
+  // were removed (22). C replaces the map file last, so a command that only
+  // reads asks after the map file alone, one look-up; a change asks after
+  // both.
+  int followReplaced(platform::FileSystem& fs, bool changing);
   // Rereads the header and empties the node buffers.
   int reload();
   // On a network or FUSE file system (nothing on a local disk): refresh drops
@@ -157,6 +164,8 @@ class IndexFile {
 
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs);
+  int writeWorkFiles(platform::FileSystem& fs, const format::Header& header);
+  int noteIdentities();
   void beginChange();
   int endChange(int status);
   int writePlan();
@@ -192,6 +201,7 @@ class IndexFile {
   std::string lock_name_;
   std::unique_ptr<platform::File> node_file_;
   std::unique_ptr<platform::File> map_file_;
+  platform::FileIdentity node_identity_, map_identity_;  // of the files open
   format::Header header_;
   std::vector<Buffer*> buffers_;  // by node number; null: none yet
   std::vector<uint16_t> buffered_;  // the nodes that have one

@@ -79,6 +79,8 @@ std::string IndexNames::nodeFile() const {
 }
 
 std::string IndexNames::mapFile() const { return std::string(1, drive) + ":" + base + ".MAP"; }
+std::string IndexNames::nodeWorkFile() const { return std::string(1, drive) + ":" + base + ".$$I"; }
+std::string IndexNames::mapWorkFile() const { return std::string(1, drive) + ":" + base + ".$$M"; }
 
 std::string IndexNames::lockName() const {
   std::string name = std::string(1, drive) + ":" + base;
@@ -107,8 +109,9 @@ bool ParseIndexNames(std::string_view f, char current_drive, IndexNames* names) 
   names->extension.clear();
   for (char ch : base) names->base += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   for (char ch : ext) names->extension += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  // A node file named NAME.MAP would be its own map file.
-  return names->extension != "MAP";
+  // A node file named NAME.MAP would be its own map file; one named as a
+  // work file would be made over by C.
+  return names->extension != "MAP" && names->extension != "$$I" && names->extension != "$$M";
 }
 
 }  // namespace shop::storage::format

@@ -183,6 +183,10 @@ struct IndexNames {
   std::string extension;  // 0 to 3 characters, upper case
   std::string nodeFile() const;
   std::string mapFile() const;
+  // Where C makes the new files before they take the place of the old:
+  // "D:NAME.$$I" and "D:NAME.$$M".
+  std::string nodeWorkFile() const;
+  std::string mapWorkFile() const;
   // The 13-character network lock name: drive, ':', base and extension
   // blank-padded to 8 and 3 ("C:TPHYSCALIDX").
   std::string lockName() const;
@@ -190,7 +194,8 @@ struct IndexNames {
 
 // Reads an index name: optional drive letter and ':' (else current_drive), a
 // base name of up to 8 characters, optional '.' and up to 3 more; upper case.
-// The extension MAP, the map file's own, is refused.
+// The extension MAP, the map file's own, is refused, and so are $$I and $$M,
+// those of the work files.
 bool ParseIndexNames(std::string_view text, char current_drive, IndexNames* names);
 
 }  // namespace shop::storage::format

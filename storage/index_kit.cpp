@@ -23,6 +23,7 @@ enum LetterTrait : uint8_t {
   kRecordField = 4,      // r before the slot
   kKeyField = 8,         // a positioning command with a key after the slot
   kRecordInTarget = 16,  // the record number is part of the search target
+  kWrites = 32,          // writes the index
 };
 
 constexpr std::array<uint8_t, 256> MakeLetterTraits() {
@@ -35,6 +36,7 @@ constexpr std::array<uint8_t, 256> MakeLetterTraits() {
   mark("DR12AE", kRecordField);
   mark("SGAE", kKeyField);
   mark("AE", kRecordInTarget);
+  mark("IBDR12W", kWrites);
   return traits;
 }
 
@@ -484,7 +486,7 @@ KitResult IndexKit::run(const std::string& text) {
   p.header_in_memory = bulk;
   return locked(index->lockName(), [&] {
     if (int s = bulk ? kDone : index->flush()) return Outcome(s);
-    if (int s = prepare(*index)) return Outcome(s);
+    if (int s = prepare(*index, Has(p.letter, kWrites))) return Outcome(s);
     index->holdWrites(bulk);
     KitResult r = onSlot(p, *index);
     if (int s = shared() ? index->writeThrough() : kDone; s && r.status == kDone) r = Outcome(s);
@@ -493,18 +495,18 @@ KitResult IndexKit::run(const std::string& text) {
 }
 
 // What a lock mode asks before each command: in modes 1 to 3 another station
-// may have changed the index, so the header and nodes are read again, past
-// any copy a network file system's client kept (a refresh). A refreshed host
+// may have changed the index, so the header and nodes are read again, from
+// the files now under the index's names (mode 1 opens them for every
+// command; modes 2 and 3, under the lock, when they were replaced), past any
+// copy a network file system's client kept (a refresh). A refreshed host
 // file tells its true size, so neither the server's size update of modes 2
 // and 3 nor closing and reopening the map file after an update (all modes
 // but 4) is needed here.
-int IndexKit::prepare(IndexFile& index) {
+int IndexKit::prepare(IndexFile& index, bool changing) {
   if (!shared()) return kDone;
-  if (lock_mode_ == 1 || !network_) {
-    if (int s = index.reopen(files_)) return s;
-  }
-  if (int s = index.refresh()) return s;
-  return index.reload();
+  int s = lock_mode_ == 1 || !network_ ? index.reopen(files_) : index.followReplaced(files_, changing);
+  if (!s) s = index.refresh();
+  return s ? s : index.reload();
 }
 
 KitResult IndexKit::create(KitCommand& p) {

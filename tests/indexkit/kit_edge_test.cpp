@@ -181,6 +181,8 @@ TEST_F(KitTest, StatusesOfRefusedCommands) {
       {"C\\T.IDX\\8\\1\\B\\2", 8},
       {"C\\X.MAP\\8\\1\\A\\2", 8},  // the node file would be its own map file
       {"O\\t.map\\2", 8},
+      {"C\\X.$$I\\8\\1\\A\\2", 8},  // C makes its new files under these names
+      {"O\\x.$$m\\2", 8},
       {"Q", 8},
       {"Q\\0", 8},
       {"Q\\x", 8},

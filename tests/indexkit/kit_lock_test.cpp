@@ -95,6 +95,41 @@ TEST_F(LockTest, InSharedModesEachCommandSeesTheOtherStationsChanges) {
   EXPECT_THAT(CheckIndex(fs, "TPHYSCAL.IDX"), IsEmpty());
 }
 
+// Another station makes the index anew, then a file is removed: in every
+// shared mode the first station goes on in the new index, then gets 22 for
+// a change. Modes 2 and 3 ask after the node file only for a change; the
+// map file, which C replaces last, for every command.
+TEST_F(LockTest, AStationFollowsTheIndexFilesNowUnderTheNames) {
+  const struct {
+    const char* mode;
+    const char* removed;
+    bool read_notices;
+  } cases[] = {{"Y\\1", "TPHYSCAL.IDX", true},
+               {"Y\\2", "TPHYSCAL.IDX", false},
+               {"Y\\2", "TPHYSCAL.MAP", true},
+               {"Y\\3", "TPHYSCAL.MAP", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + ", then " + c.removed + " removed");
+    ASSERT_EQ(station.command("C\\TPhyscal.IDX\\8\\1\\A\\1").status, 0);
+    RecordingNetwork other_net;
+    IndexKit other(fs, &other_net);
+    for (IndexKit* k : {&station, &other}) ASSERT_EQ(k->command(c.mode).status, 0);
+    ASSERT_EQ(station.command("I\\1\\OLD").record, 1u);
+    ASSERT_EQ(other.command("C\\TPhyscal.IDX\\8\\1\\A\\1").status, 0);
+    ASSERT_EQ(other.command("I\\1\\NEW").record, 1u);
+    EXPECT_EQ(station.command("S\\1\\1\\NEW").status, 0);
+    EXPECT_EQ(station.command("I\\1\\MINE").record, 2u);
+    EXPECT_EQ(other.command("S\\1\\1\\MINE").record, 2u);
+    EXPECT_EQ(other.command("S\\1\\1\\OLD").status, 15) << "after every key there";
+    EXPECT_THAT(CheckIndex(fs, "TPHYSCAL.IDX"), IsEmpty());
+    ASSERT_TRUE(fs.remove(c.removed).ok());
+    if (c.read_notices) {
+      EXPECT_EQ(station.command("S\\1\\1\\MINE").status, 22);
+    }
+    EXPECT_EQ(station.command("I\\1\\LOST").status, 22);
+  }
+}
+
 TEST(TreeLimit, AnInsertThatWouldGrowAnEighthLevelIsRefused) {
   platform::MemoryFileSystem fs;
   IndexKit kit(fs, nullptr);

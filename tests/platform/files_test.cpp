@@ -100,5 +100,82 @@ TEST_F(DriveMapTest, NamesWithAPathOrDotDotAreNotFoundAndNeverCreated) {
   EXPECT_EQ(entries, 7u);  // nothing new anywhere
 }
 
+// A scratch drive C on the host, removed afterwards.
+struct HostDrive {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("shop_mode_test_" + std::to_string(::getpid()));
+  MapEnvironment env;
+  HostFileSystem fs{env};
+  HostDrive() : env({{"SHOP_DRIVE_C", dir.string()}}) { std::filesystem::create_directories(dir); }
+  ~HostDrive() { std::filesystem::remove_all(dir); }
+};
+
+TEST(HostFiles, AFileIsWritableByItsModeBitsEvenForTheSuperuser) {
+  HostDrive drive;
+  std::ofstream(drive.dir / "A.IDX") << "x";
+  using std::filesystem::perms;
+  const struct {
+    perms mode;
+    bool writable;
+  } cases[] = {{perms::owner_read | perms::owner_write, true},
+               {perms::owner_read | perms::group_read | perms::others_read, false},
+               {perms::none, false},
+               {perms::owner_write, true}};
+  for (const auto& c : cases) {
+    std::filesystem::permissions(drive.dir / "A.IDX", c.mode);
+    EXPECT_EQ(drive.fs.writable("a.idx"), c.writable) << static_cast<int>(c.mode);
+  }
+  EXPECT_FALSE(drive.fs.writable("B.IDX")) << "a missing file";
+}
+
+TEST(MemoryFiles, AReadOnlyMarkGoesWithItsFile) {
+  MemoryFileSystem fs;
+  fs.put("A.IDX", "x");
+  EXPECT_TRUE(fs.writable("c:a.idx"));
+  fs.setReadOnly("A.IDX", true);
+  EXPECT_FALSE(fs.writable("A.IDX"));
+  ASSERT_TRUE(fs.rename("A.IDX", "B.IDX").ok());
+  EXPECT_FALSE(fs.writable("B.IDX"));
+  EXPECT_FALSE(fs.writable("A.IDX")) << "a missing file";
+  fs.put("A.IDX", "y");
+  EXPECT_TRUE(fs.writable("A.IDX"));
+  ASSERT_TRUE(fs.rename("A.IDX", "B.IDX").ok());
+  EXPECT_TRUE(fs.writable("B.IDX")) << "the file renamed over it was writable";
+  fs.setReadOnly("B.IDX", true);
+  ASSERT_TRUE(fs.remove("B.IDX").ok());
+  fs.put("B.IDX", "z");
+  EXPECT_TRUE(fs.writable("B.IDX")) << "a new file";
+}
+
+// An open file stays the file it is; its name comes to stand for another
+// once one is renamed over it, and for none once it is removed.
+void ExpectIdentityFollowsTheName(FileSystem& fs) {
+  std::unique_ptr<File> first, second;
+  ASSERT_TRUE(fs.open("A.DAT", OpenMode::Truncate, &first).ok());
+  ASSERT_TRUE(fs.open("B.DAT", OpenMode::Truncate, &second).ok());
+  FileIdentity a, b, named;
+  ASSERT_TRUE(first->identity(&a).ok());
+  ASSERT_TRUE(second->identity(&b).ok());
+  EXPECT_FALSE(a == b);
+  ASSERT_TRUE(fs.identity("c:a.dat", &named).ok());
+  EXPECT_EQ(named, a);
+  ASSERT_TRUE(fs.rename("B.DAT", "A.DAT").ok());
+  ASSERT_TRUE(fs.identity("A.DAT", &named).ok());
+  EXPECT_EQ(named, b);
+  ASSERT_TRUE(first->identity(&a).ok());
+  EXPECT_FALSE(named == a);
+  ASSERT_TRUE(fs.remove("A.DAT").ok());
+  EXPECT_EQ(fs.identity("A.DAT", &named).err(), ENOENT);
+}
+
+TEST(HostFiles, IdentityFollowsTheName) {
+  HostDrive drive;
+  ExpectIdentityFollowsTheName(drive.fs);
+}
+
+TEST(MemoryFiles, IdentityFollowsTheName) {
+  MemoryFileSystem fs;
+  ExpectIdentityFollowsTheName(fs);
+}
+
 }  // namespace
 }  // namespace shop::platform
