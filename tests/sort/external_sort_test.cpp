@@ -58,6 +58,10 @@ class WatchedDisk : public platform::FileSystem {
   }
   platform::Status remove(const std::string& name) override { return inner_.remove(name); }
   platform::Status rename(const std::string& from, const std::string& to) override { return inner_.rename(from, to); }
+  platform::Status identity(const std::string& name, platform::FileIdentity* out) override {
+    return inner_.identity(name, out);
+  }
+  bool writable(const std::string& name) override { return inner_.writable(name); }
   platform::Status makeDirectory(char drive) override { return inner_.makeDirectory(drive); }
   char currentDrive() const override { return inner_.currentDrive(); }
 

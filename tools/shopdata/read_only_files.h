@@ -15,6 +15,11 @@ class ReadOnlyFileSystem : public platform::FileSystem {
                         std::unique_ptr<platform::File>* out) override;
   platform::Status remove(const std::string& dos_name) override;
   platform::Status rename(const std::string& from, const std::string& to) override;
+  platform::Status identity(const std::string& dos_name, platform::FileIdentity* out) override {
+    return base_.identity(dos_name, out);
+  }
+  // Nothing is writable through a read-only view.
+  bool writable(const std::string&) override { return false; }
   platform::Status makeDirectory(char drive) override;
   char currentDrive() const override { return base_.currentDrive(); }
 
