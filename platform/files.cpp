@@ -1,9 +1,11 @@
 #include "platform/files.h"
+#include "platform/mounts.h"
 #include "platform/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,11 @@ bool IsDosNameChar(unsigned char c) {
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return text::UpperCase(a) == text::UpperCase(b); }
+
+bool OnNetworkFileSystem(int fd) {
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && IsNetworkFileSystemType(static_cast<int64_t>(fs.f_type));
+}
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -43,7 +50,8 @@ mode_t WriteBitsFor(const struct stat& st) {
 
 class HostFile : public File {
  public:
-  HostFile(int fd, std::string name, bool writable) : fd_(fd), name_(std::move(name)), writable_(writable) {}
+  HostFile(int fd, std::string name, bool writable)
+      : fd_(fd), name_(std::move(name)), writable_(writable), network_(OnNetworkFileSystem(fd)) {}
   ~HostFile() override { ::close(fd_); }
 
   // A whole range takes one pread; readOn goes on after a short one (the
@@ -66,6 +74,7 @@ class HostFile : public File {
       if (r < 0) return Status::FromErrno("cannot write", name_, errno);
       done += static_cast<size_t>(r);
     }
+    unsent_ = network_;
     return Status::Ok();
   }
 
@@ -79,13 +88,31 @@ class HostFile : public File {
   Status truncate(uint64_t size) override {
     if (!writable_) return refusedAsReadOnly("truncate");
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno("cannot truncate", name_, errno);
+    unsent_ = network_;
     return Status::Ok();
   }
 
   Status sync() override {
     if (::fdatasync(fd_) != 0) return Status::FromErrno("cannot sync", name_, errno);
+    unsent_ = false;
     return Status::Ok();
   }
+
+  // The client's caches of a network file system keep to themselves what
+  // they hold: a sync makes the client take the file's size from the server
+  // (it hands back the server's attributes), a forced stat gives it to the
+  // kernel, and the pages of before go.
+  Status refresh() override {
+    if (!network_) return Status::Ok();
+    if (Status s = sync(); !s.ok()) return s;
+    struct statx fresh;
+    if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh) != 0)
+      return Status::FromErrno("cannot stat", name_, errno);
+    const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
+  }
+
+  Status writeThrough() override { return unsent_ ? sync() : Status::Ok(); }
 
   const std::string& name() const override { return name_; }
 
@@ -121,6 +148,8 @@ class HostFile : public File {
   int fd_;
   std::string name_;
   bool writable_;
+  bool network_;        // on a network or FUSE file system
+  bool unsent_ = false;  // written since the last sync, on such a file system
 };
 
 class MemoryFile : public File {

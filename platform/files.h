@@ -47,6 +47,15 @@ class File {
   virtual Status size(uint64_t* out) = 0;
   virtual Status truncate(uint64_t size) = 0;
   virtual Status sync() = 0;
+  // A file on a network or FUSE file system (told by the file system's type
+  // when it is opened) may have a copy on this machine that lags behind the
+  // server, and writes the server has not yet taken. refresh drops the copy
+  // (the pages and the size), so that what is read next comes from the
+  // server; writeThrough hands the server what was written. A station takes
+  // a lock, refreshes, works, writes through and lets the lock go. On a local
+  // disk both do nothing.
+  virtual Status refresh() { return Status::Ok(); }
+  virtual Status writeThrough() { return Status::Ok(); }
   // The DOS name the file was opened under.
   virtual const std::string& name() const = 0;
   // The file this one is, though its name may since name another; an error

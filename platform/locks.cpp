@@ -43,6 +43,20 @@ std::string AbsoluteLockPath(const std::string& path) {
   return (dir == "/" ? "" : dir) + absolute.substr(slash);
 }
 
+// What start-up tells of the lock file's mount and the shop directory's (the
+// current one): locks that stay on one machine, or contents cached past a
+// change. The first that applies.
+std::string MountWarning(const std::vector<MountEntry>& mounts, const std::string& lock_path) {
+  const std::string shop = AbsoluteLockPath(".");
+  const std::string shop_directory = shop.substr(0, shop.rfind('/'));
+  for (const std::string& path : {lock_path, shop_directory}) {
+    std::string warning = LocalLockWarning(mounts, path);
+    if (warning.empty()) warning = GlusterCacheWarning(mounts, path);
+    if (!warning.empty()) return warning;
+  }
+  return {};
+}
+
 }  // namespace
 
 Status ParseConnectionSetting(const std::optional<std::string>& text, int* connection) {
@@ -219,7 +233,7 @@ Status OpenFileLockService(const Environment& env, std::unique_ptr<LockService>*
   if (!s.ok()) return s;
   const std::string path = AbsoluteLockPath(env.getOr("SHOP_LOCKS", "SHOP.LCK"));
   std::string mountinfo, warning;
-  if (ReadMountInfo(&mountinfo).ok()) warning = LocalLockWarning(ParseMountInfo(mountinfo), path);
+  if (ReadMountInfo(&mountinfo).ok()) warning = MountWarning(ParseMountInfo(mountinfo), path);
   *out = std::make_unique<FileLockService>(path, connection, warning);
   return Status::Ok();
 }

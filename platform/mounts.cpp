@@ -78,13 +78,64 @@ std::string LocalLockOption(const MountEntry& mount) {
   return {};
 }
 
+// FUSE file systems whose daemons leave locks to the local kernel: file
+// transfer and object-store clients.
+bool FuseKeepsLocksLocal(const MountEntry& mount) {
+  static const char* const kTypes[] = {"fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gcsfuse", "fuse.goofys",
+                                       "fuse.curlftpfs", "fuse.gvfsd-fuse", "fuse.davfs", "fuse.vmhgfs-fuse"};
+  for (const char* type : kTypes)
+    if (mount.fs_type == type) return true;
+  return false;
+}
+
 std::string LocalLockWarning(const std::vector<MountEntry>& mounts, const std::string& path) {
   const MountEntry* mount = MountOf(mounts, path);
   if (!mount) return {};
   const std::string option = LocalLockOption(*mount);
-  if (option.empty()) return {};
-  return "The lock file " + path + " lies on a " + mount->fs_type + " mount with " + option +
-         ": stations would not see each other's locks";
+  const std::string on = path + " lies on a " + mount->fs_type + " mount";
+  if (!option.empty()) return on + " with " + option + ": stations would not see each other's locks";
+  if (FuseKeepsLocksLocal(*mount)) return on + ", whose locks stay on this machine: stations would not see each other's locks";
+  return {};
+}
+
+bool VolfileCachesContents(const std::string& volfile) {
+  for (const std::string& line : Split(volfile, '\n')) {
+    const std::vector<std::string> words = Split(line, ' ');
+    if (words.size() == 2 && words[0] == "type" && words[1] == "performance/quick-read") return true;
+  }
+  return false;
+}
+
+std::string GlusterCacheWarning(const std::vector<MountEntry>& mounts, const std::string& path) {
+  const MountEntry* mount = MountOf(mounts, path);
+  if (!mount || mount->fs_type != "fuse.glusterfs") return {};
+  std::ifstream in(mount->mount_point + "/.meta/graphs/active/volfile");
+  std::ostringstream volfile;
+  volfile << in.rdbuf();
+  if (!VolfileCachesContents(volfile.str())) return {};
+  return path + " lies on a GlusterFS volume with performance.quick-read on: stations would read each other's "
+                "changes late (set it off)";
+}
+
+// The f_type numbers of linux/magic.h.
+bool IsNetworkFileSystemType(int64_t type) {
+  static constexpr int64_t kTypes[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE
+      0x00C36400,  // Ceph
+      0x5346414F,  // AFS
+      0x01021997,  // 9P
+      0x7461636F,  // OCFS2
+      0x01161970,  // GFS2
+      0x73757245,  // Coda
+      0x0BD00BD0,  // Lustre
+  };
+  for (int64_t known : kTypes)
+    if (type == known) return true;
+  return false;
 }
 
 Status ReadMountInfo(std::string* text) {

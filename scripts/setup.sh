@@ -17,7 +17,10 @@ build=(cmake g++ make pkg-config libncurses-dev libcairo2-dev fonts-dejavu-core)
 # command; tmux and ncurses-term (the terminal descriptions of tmux and screen
 # on older releases): the end-to-end tests; poppler-utils (pdftotext, pdfinfo,
 # pdftoppm): the PDF tests.
-test=("${build[@]}" libgtest-dev libgmock-dev libsqlite3-dev sqlite3 tmux ncurses-term poppler-utils)
+# glusterfs-server and glusterfs-client: the two-host test of a shop shared
+# between machines.
+test=("${build[@]}" libgtest-dev libgmock-dev libsqlite3-dev sqlite3 tmux ncurses-term poppler-utils
+      glusterfs-server glusterfs-client)
 fuzz=("${build[@]}" clang libclang-rt-dev)
 
 usage() {
@@ -35,6 +38,8 @@ present() {
     libcairo2-dev) pkg-config --exists cairo ;;
     fonts-dejavu-core) [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] ;;
     poppler-utils) command -v pdftotext ;;
+    glusterfs-server) [ -x /usr/sbin/glusterd ] ;;
+    glusterfs-client) [ -x /usr/sbin/glusterfs ] ;;
     ncurses-term) infocmp tmux-256color && infocmp screen-256color ;;
     clang) command -v clang++ ;;
     libclang-rt-dev) [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;

@@ -49,7 +49,8 @@ class Checker {
       report("the map file " + names_.mapFile() + " cannot be opened");
       return false;
     }
-    if (!map->readAll(&map_).ok() || map_.size() < format::kHeaderSize) {
+    // On a network file system, the files as the server holds them.
+    if (!map->refresh().ok() || !map->readAll(&map_).ok() || map_.size() < format::kHeaderSize) {
       report("the map file holds " + Num(map_.size()) + " bytes, less than its 128-byte header");
       return false;
     }
@@ -82,7 +83,7 @@ class Checker {
   }
 
   bool openNodes() {
-    if (!files_.open(names_.nodeFile(), platform::OpenMode::Read, &nodes_).ok()) {
+    if (!files_.open(names_.nodeFile(), platform::OpenMode::Read, &nodes_).ok() || !nodes_->refresh().ok()) {
       report("the node file " + names_.nodeFile() + " cannot be opened");
       return false;
     }

@@ -90,6 +90,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
     if (fs.exists(name) && !fs.writable(name)) return kCannotCreate;
   std::unique_ptr<IndexFile> index(new IndexFile(names));
   int status = index->writeWorkFiles(fs, header);
+  if (!status) status = index->writeThrough();
   if (!status && fs.exists(names.mapFile()) && !fs.remove(names.mapFile()).ok()) status = kCannotCreate;
   if (!status && (!fs.rename(names.nodeWorkFile(), names.nodeFile()).ok() ||
                   !fs.rename(names.mapWorkFile(), names.mapFile()).ok()))
@@ -119,6 +120,7 @@ int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& he
 int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<IndexFile> index(new IndexFile(names));
   if (int s = index->openFiles(fs)) return s;
+  if (int s = index->refresh()) return s;
   if (int s = index->reload()) return s;
   *out = std::move(index);
   return kDone;
@@ -161,6 +163,22 @@ int IndexFile::reload() {
   releaseBuffers();
   ++epoch_;
   changed();
+  return kDone;
+}
+
+int IndexFile::refresh() {
+  return node_file_->refresh().ok() && map_file_->refresh().ok() ? kDone : kReadError;
+}
+
+// The nodes before the header, as they were written.
+int IndexFile::writeThrough() {
+  for (platform::File* file : {node_file_.get(), map_file_.get()}) {
+    const platform::Status s = file->writeThrough();
+    if (s.ok()) continue;
+    const int status = WriteStatus(s);
+    abandon(status);
+    return status;
+  }
   return kDone;
 }
 

@@ -75,6 +75,13 @@ class IndexFile {
   int followReplaced(platform::FileSystem& fs, bool changing);
   // Rereads the header and empties the node buffers.
   int reload();
+  // On a network or FUSE file system (nothing on a local disk): refresh drops
+  // this machine's copy of both files, so that what is read under a lock
+  // comes from the server (27 when it cannot); writeThrough hands the server
+  // what was written, before the lock goes (24 or 25 when it cannot, and
+  // the index then refuses changes).
+  int refresh();
+  int writeThrough();
   // Writes the header as it is in memory; writeChangedHeader only when it
   // differs from the one on disk.
   int writeHeader();

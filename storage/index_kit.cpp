@@ -488,20 +488,24 @@ KitResult IndexKit::run(const std::string& text) {
     if (int s = bulk ? kDone : index->flush()) return Outcome(s);
     if (int s = prepare(*index, Has(p.letter, kWrites))) return Outcome(s);
     index->holdWrites(bulk);
-    return onSlot(p, *index);
+    KitResult r = onSlot(p, *index);
+    if (int s = shared() ? index->writeThrough() : kDone; s && r.status == kDone) r = Outcome(s);
+    return r;
   });
 }
 
 // What a lock mode asks before each command: in modes 1 to 3 another station
 // may have changed the index, so the header and nodes are read again, from
 // the files now under the index's names (mode 1 opens them for every
-// command; modes 2 and 3, under the lock, when they were replaced). A host
-// file tells its true size at once, so neither the server's size update of
-// modes 2 and 3 nor closing and reopening the map file after an update (all
-// modes but 4) is needed here.
+// command; modes 2 and 3, under the lock, when they were replaced), past any
+// copy a network file system's client kept (a refresh). A refreshed host
+// file tells its true size, so neither the server's size update of modes 2
+// and 3 nor closing and reopening the map file after an update (all modes
+// but 4) is needed here.
 int IndexKit::prepare(IndexFile& index, bool changing) {
-  if (lock_mode_ == 0 || lock_mode_ == 4) return kDone;
-  const int s = lock_mode_ == 1 || !network_ ? index.reopen(files_) : index.followReplaced(files_, changing);
+  if (!shared()) return kDone;
+  int s = lock_mode_ == 1 || !network_ ? index.reopen(files_) : index.followReplaced(files_, changing);
+  if (!s) s = index.refresh();
   return s ? s : index.reload();
 }
 

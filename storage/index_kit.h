@@ -103,6 +103,8 @@ class IndexKit {
   template <typename Body>
   KitResult locked(const std::string& lock_name, const Body& body);
   int prepare(IndexFile& index, bool changing);
+  // Modes 1 to 3: other stations may change the index between commands.
+  bool shared() const { return lock_mode_ >= 1 && lock_mode_ <= 3; }
   void releaseSlot(int slot);
 
   platform::FileSystem& files_;

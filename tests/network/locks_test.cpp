@@ -42,11 +42,13 @@ constexpr const char* kMountInfo =
     "44 28 0:54 / /mnt/win2 rw - cifs //pc/share2 rw,vers=3.0\n"
     "45 40 0:55 / /srv/shop/local rw - ext4 /dev/vdb rw\n"
     "46 28 0:56 / /srv/ok rw - nfs server:/ok rw,local_lock=all\n"
+    "47 28 0:57 / /mnt/ssh rw,nosuid - fuse.sshfs shop@server:/srv rw,user_id=0,group_id=0\n"
+    "48 28 0:58 / /mnt/gluster rw - fuse.glusterfs server:shop rw,user_id=0,group_id=0,allow_other\n"
     "short line\n";
 
 TEST(MountTest, WarnsOnlyWhereLocksStayOnOneMachine) {
   const std::vector<MountEntry> mounts = ParseMountInfo(kMountInfo);
-  ASSERT_EQ(mounts.size(), 8u);
+  ASSERT_EQ(mounts.size(), 10u);
   struct Case {
     const char* path;
     const char* option;  // "" for no warning
@@ -59,6 +61,8 @@ TEST(MountTest, WarnsOnlyWhereLocksStayOnOneMachine) {
       {"/srv/ok/SHOP.LCK", "local_lock=all"},  // the last of two stacked mounts
       {"/mnt/win share/SHOP.LCK", "nobrl"},
       {"/mnt/win2/SHOP.LCK", ""},
+      {"/mnt/ssh/shop", "fuse.sshfs"},  // a FUSE daemon that leaves locks to this kernel
+      {"/mnt/gluster/shop", ""},        // one that passes them to the server
   };
   for (const Case& c : cases) {
     const std::string warning = LocalLockWarning(mounts, c.path);
@@ -70,6 +74,27 @@ TEST(MountTest, WarnsOnlyWhereLocksStayOnOneMachine) {
       EXPECT_NE(warning.find(c.path), std::string::npos);
     }
   }
+}
+
+TEST(MountTest, AGlusterGraphWithQuickReadCachesContents) {
+  const std::string graph =
+      "volume shop-client-0\n    type protocol/client\nend-volume\n"
+      "volume shop-write-behind\n    type performance/write-behind\n    subvolumes shop-client-0\nend-volume\n";
+  EXPECT_FALSE(VolfileCachesContents(graph));
+  EXPECT_FALSE(VolfileCachesContents(graph + "volume x\n    option name performance/quick-read\nend-volume\n"));
+  EXPECT_TRUE(VolfileCachesContents(graph + "volume shop-quick-read\n    type performance/quick-read\nend-volume\n"));
+  // Off a GlusterFS mount the graph is not looked for.
+  EXPECT_EQ(GlusterCacheWarning(ParseMountInfo(kMountInfo), "/srv/shop/SHOP.LCK"), "");
+}
+
+TEST(MountTest, NetworkAndFuseFileSystemsAreToldByType) {
+  struct Case {
+    int64_t type;
+    bool network;
+  } cases[] = {{0xEF53, false},      {0x58465342, false}, {0x01021994, false},  // ext4, xfs, tmpfs
+               {0x6969, true},       {0xFF534D42, true},  {0xFE534D42, true},   // NFS, CIFS, SMB2
+               {0x65735546, true},   {0x00C36400, true}};                       // FUSE, Ceph
+  for (const Case& c : cases) EXPECT_EQ(IsNetworkFileSystemType(c.type), c.network) << std::hex << c.type;
 }
 
 class LockFileTest : public ::testing::Test {
