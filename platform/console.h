@@ -89,6 +89,9 @@ class Console {
   virtual int readKey() = 0;
   // True when readKey would return at once.
   virtual bool keyWaiting() = 0;
+  // The descriptor that turns readable when a key may be coming, for a wait
+  // on another device too; -1 when keys come only as keyWaiting() says.
+  virtual int keyDescriptor() const { return -1; }
 
   // Bytes of memory the process may still use, for the menu's "!" key.
   virtual long availableMemory();

@@ -35,6 +35,7 @@ Platform HostMachine::platform() {
   p.locks = locks_.get();
   p.chain = chain_.get();
   p.printer = printer_.get();
+  p.serial = &serial_;
   return p;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real devices of one program run, opened together: the process
-// environment, host files, the clock, the terminal, the lock file, the printer
-// and chaining to another program.
+// environment, host files, the clock, the terminal, the lock file, the printer,
+// chaining to another program and the serial ports.
 #include <memory>
 #include <string>
 
@@ -36,6 +36,7 @@ class HostMachine {
   std::unique_ptr<LockService> locks_;
   std::unique_ptr<HostPrinter> printer_;
   std::unique_ptr<ProcessChain> chain_;
+  HostSerialPorts serial_{env_};
 };
 
 // The text rows of a screen that hold anything, as UTF-8 lines, for the shell

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/printer.h"
+#include "platform/serial.h"
 
 namespace shop::platform {
 
@@ -20,8 +21,7 @@ struct Platform {
   LockService* locks = nullptr;
   Chain* chain = nullptr;
   Printer* printer = nullptr;
-  // Further seams (locks, serial ports, printer, chaining) are added here by
-  // the subsystems that need them.
+  SerialPorts* serial = nullptr;
 };
 
 }  // namespace shop::platform

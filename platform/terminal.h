@@ -92,6 +92,7 @@ class TerminalConsole : public Console {
   void bell() override;
   int readKey() override;
   bool keyWaiting() override;
+  int keyDescriptor() const override;
   // Also writes the full texts of the messages cut so far, one a line.
   void restoreTerminal() override;
 
