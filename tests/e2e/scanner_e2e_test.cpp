@@ -137,7 +137,7 @@ const std::string kTransmission = std::string("\x02") + "I0421\r" + "12\r" + "00
 // Location, ticket, department: the two pairs without error.
 const std::vector<std::string> kSaved = {R"("    12","  1001","3")", R"("     7","  1002","5")"};
 
-TEST_F(ScannerE2e, ScansShownPrintedAndSavedThenTheSameSavedAgain) {
+TEST_F(ScannerE2e, ScansShownPrintedAndSavedThenTheSameSavedAgainInASecondRun) {
   auto s = start(wand_.slave());
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   EXPECT_NE(s->capture().find(" Keyboard Or Scanner Entry"), std::string::npos);
@@ -166,8 +166,13 @@ TEST_F(ScannerE2e, ScansShownPrintedAndSavedThenTheSameSavedAgain) {
   s->sendText("3");
   ASSERT_TRUE(s->waitFor("Add Physical Tickets")) << s->lastCapture();
   EXPECT_EQ(counted(), kSaved);
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
 
-  // Esc abandons a wait for the wand; the scans saved stay saved.
+  // A second run. Esc abandons a wait for the wand; the scans saved stay
+  // saved. The same transmission saved again is on file twice.
+  s = start(wand_.slave());
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   startUpload(*s);
   s->sendKeys({"Escape"});
   ASSERT_TRUE(s->waitFor("Press <+> To Read From Datawell")) << s->lastCapture();
