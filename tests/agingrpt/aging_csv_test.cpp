@@ -22,11 +22,8 @@ namespace shop::agingrpt {
 namespace {
 
 using shop::testing::CsvRows;
+using shop::testing::Cut;
 using shop::testing::IsoOfPrinted;
-
-std::string Cut(const std::string& line, size_t from, size_t count) {
-  return from >= line.size() ? "" : text::TrimBlanks(line.substr(from, count));
-}
 
 // Where the four age columns start in a detail line (from 0), and their widths.
 constexpr std::array<size_t, 4> kAgeAt = {104, 111, 118, 124};

@@ -16,17 +16,9 @@ namespace shop::locrpt {
 namespace {
 
 using shop::testing::CsvRows;
+using shop::testing::Cut;
 using shop::testing::IsoOfPrinted;
-
-// Characters from..from+count-1 (from 0) of a printed line, blanks cut.
-std::string Cut(const std::string& line, size_t from, size_t count) { return text::TrimBlanks(line.substr(from, count)); }
-
-// The number a printed total shows, without "$" and commas.
-std::string PrintedFigure(const std::string& bytes, const std::string& label) {
-  std::smatch m;
-  EXPECT_TRUE(std::regex_search(bytes, m, std::regex(label + R"( *\$?([\d,.]+))"))) << label;
-  return std::regex_replace(m[1].str(), std::regex(","), "");
-}
+using shop::testing::PrintedFigure;
 
 class LocationCsvTest : public shop::testing::TicketShopTest {
  protected:

@@ -1,9 +1,15 @@
 #pragma once
 // A report's CSV file read back: a row of cells per line, quotes taken off
-// ("" inside quotes is one quote).
+// ("" inside quotes is one quote); and the printed texts its rows are
+// compared with.
+#include <gtest/gtest.h>
+
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace shop::testing {
 
@@ -36,6 +42,18 @@ inline CsvTable CsvRows(const std::string& text) {
     rows.push_back(CsvCells(line));
   }
   return rows;
+}
+
+// count characters of a printed line from column from (0 the first), blanks cut.
+inline std::string Cut(const std::string& line, size_t from, size_t count) {
+  return from >= line.size() ? "" : text::TrimBlanks(line.substr(from, count));
+}
+
+// The figure printed after label, without "$" and commas.
+inline std::string PrintedFigure(const std::string& bytes, const std::string& label) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(bytes, m, std::regex(label + R"( *\$?([\d,.]+))"))) << label;
+  return std::regex_replace(m[1].str(), std::regex(","), "");
 }
 
 // A printed MM/DD/YY as YYYY-MM-DD (80 to 99 the 1900s, else the 2000s);
