@@ -99,6 +99,10 @@ class Console {
   std::optional<int64_t> keyTime(size_t back) const;
   static constexpr size_t kKeyTimesKept = 16;
 
+  // The descriptor that turns readable when a key may be coming, for a wait
+  // on another device too; -1 when keys come only as keyWaiting() says.
+  virtual int keyDescriptor() const { return -1; }
+
   // Bytes of memory the process may still use, for the menu's "!" key.
   virtual long availableMemory();
 

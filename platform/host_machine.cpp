@@ -37,6 +37,7 @@ Platform HostMachine::platform() {
   p.chain = chain_.get();
   p.printer = printer_.get();
   p.csv = csv_.get();
+  p.serial = &serial_;
   return p;
 }
 

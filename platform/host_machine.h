@@ -1,7 +1,7 @@
 #pragma once
 // The real devices of one program run, opened together: the process
-// environment, host files, the clock, the terminal, the lock file, the printer
-// and chaining to another program.
+// environment, host files, the clock, the terminal, the lock file, the printer,
+// chaining to another program and the serial ports.
 #include <memory>
 #include <string>
 
@@ -37,6 +37,7 @@ class HostMachine {
   std::unique_ptr<Printer> printer_;
   std::unique_ptr<Printer> csv_;
   std::unique_ptr<ProcessChain> chain_;
+  HostSerialPorts serial_{env_};
 };
 
 // The text rows of a screen that hold anything, as UTF-8 lines, for the shell

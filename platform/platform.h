@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/printer.h"
+#include "platform/serial.h"
 
 namespace shop::platform {
 
@@ -21,8 +22,7 @@ struct Platform {
   Chain* chain = nullptr;
   Printer* printer = nullptr;
   Printer* csv = nullptr;  // SHOP_CSV: each report's rows as a CSV file; null when not set
-  // Further seams (locks, serial ports, printer, chaining) are added here by
-  // the subsystems that need them.
+  SerialPorts* serial = nullptr;
 };
 
 }  // namespace shop::platform

@@ -538,6 +538,8 @@ bool TerminalConsole::keyWithin(int wait_ms) {
   return !pending_.empty();
 }
 
+int TerminalConsole::keyDescriptor() const { return ::fileno(screen_->in); }
+
 Status OpenConsole(const Environment& env, std::unique_ptr<Console>& console) {
   std::string term = env.getOr("TERM", "");
   if (term.empty()) return Status::Error("TERM is not set: the terminal type is unknown");

@@ -15,6 +15,7 @@
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
 #include "programs/physcnt/report_sources.h"
+#include "programs/physcnt/scanner_upload.h"
 #include "programs/physcnt/ticket_entry.h"
 #include "storage/keyed_access.h"
 #include "ui/field_entry.h"
@@ -75,11 +76,6 @@ bool ChooseMethod(Program& p, PhyscntState& s) {
       return true;
     }
   }
-}
-
-void ShowScannerNotAvailable(Program& p) {
-  ui::ShowMessageBar(p, " * Datawand Scanner Not Available On This System * ");
-  ui::WaitForEsc(p);
 }
 
 // The listing line of record n after its number.
@@ -178,7 +174,7 @@ void AddPhysicalTickets(Program& p, PhyscntState& s) {
   ui::SetMenuWindow(p, "Entry Method            ", {"1   Keyboard Entry      ", "2   Datawand Scanner    "}, 13, 47, 2);
   const int16_t entry = Choose(p, "Select Entry Method");
   if (entry == 1) KeyboardEntry(p, s);
-  if (entry == 2) ShowScannerNotAvailable(p);
+  if (entry == 2) ScannerUpload(p, s);
 }
 
 void DisplayPhysicalTickets(Program& p, PhyscntState& s) {

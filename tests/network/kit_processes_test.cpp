@@ -69,18 +69,7 @@ int WorkOnIndex(const ShopDirectory& dir, int station, Outcome* outcome) {
   return kit.command("K\\1").status == kDone ? 0 : 7;
 }
 
-using Entry = std::tuple<std::string, uint32_t>;
-
-// Every entry of key number k, walked with F and N.
-std::set<Entry> Walk(IndexKit& kit, int k) {
-  std::set<Entry> entries;
-  KitResult r = kit.command("F\\" + std::to_string(k) + "\\1");
-  while (r.status == kDone) {
-    entries.emplace(r.keyText(), r.record);
-    r = kit.command("N\\1");
-  }
-  return entries;
-}
+using Entry = testing::KitEntry;
 
 TEST(KitProcessTest, TwentyStationsShareOneIndexInLockModeTwo) {
   ShopDirectory dir;
@@ -111,7 +100,7 @@ TEST(KitProcessTest, TwentyStationsShareOneIndexInLockModeTwo) {
   }
   IndexKit kit(s.files, nullptr);
   ASSERT_EQ(kit.command("O\\C:TICKETS.IDX\\1").status, kDone);
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Walk(kit, k), expected[k]) << "key number " << k;
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(testing::WalkKeyNumber(kit, k), expected[k]) << "key number " << k;
   const uint32_t issued = kit.command("T\\1").record, freed = kit.command("U\\1").record;
   EXPECT_EQ(issued - freed, records.size());
 }

@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "storage/index_kit.h"
 
 namespace shop::storage::testing {
 
@@ -88,6 +91,20 @@ inline int FailedChildren(const std::vector<pid_t>& pids) {
     if (::waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) ++failed;
   }
   return failed;
+}
+
+// An index entry: its key text and record number.
+using KitEntry = std::tuple<std::string, uint32_t>;
+
+// Every entry of key number k of the index in slot 1, walked with F and N.
+inline std::set<KitEntry> WalkKeyNumber(IndexKit& kit, int k) {
+  std::set<KitEntry> entries;
+  KitResult r = kit.command("F\\" + std::to_string(k) + "\\1");
+  while (r.status == 0) {
+    entries.emplace(r.keyText(), r.record);
+    r = kit.command("N\\1");
+  }
+  return entries;
 }
 
 }  // namespace shop::storage::testing

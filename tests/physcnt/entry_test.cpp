@@ -131,7 +131,7 @@ TEST_F(ScannerPortTest, AStationWithAScannerChoosesTheEntryMethod) {
   run("11");
   EXPECT_NE(row(25).find("Select Entry Method"), std::string::npos);
   run("112");
-  EXPECT_NE(row(22).find("Scanner Not Available"), std::string::npos);
+  EXPECT_NE(row(25).find("Press <+> To Read From Datawell"), std::string::npos);
   run("112" + std::string(kEsc));
   EXPECT_NE(row(25).find("Select Option"), std::string::npos);
   run("1111\r5\r3\r");

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in devices of one station, wired once into a program run: an
 // in-memory environment, file system, fixed clock, virtual console, lock
-// service on an in-memory server, recording chain and memory printer.
+// service on an in-memory server, recording chain, memory printer and scripted serial ports.
 #include "frame/context.h"
 #include "platform/chain.h"
 #include "platform/clock.h"
@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/printer.h"
+#include "platform/serial.h"
 
 namespace shop::testing {
 
@@ -23,6 +24,7 @@ struct TestMachine {
     run.os.locks = &locks;
     run.os.chain = &chain;
     run.os.printer = &printer;
+    run.os.serial = &serial;
   }
 
   platform::MapEnvironment env;
@@ -33,6 +35,7 @@ struct TestMachine {
   platform::MemoryLockService locks{lock_table, 1};
   platform::RecordingChain chain;
   platform::MemoryPrinter printer;
+  platform::ScriptedSerialPorts serial;
 };
 
 }  // namespace shop::testing

@@ -164,17 +164,7 @@ int Work(const std::string& dir, int station, int mode, Told* told) {
   return kit.command("K\\1").status == kDone ? 0 : 8;
 }
 
-using Entry = std::tuple<std::string, uint32_t>;
-
-std::set<Entry> Walk(IndexKit& kit, int k) {
-  std::set<Entry> entries;
-  KitResult r = kit.command("F\\" + std::to_string(k) + "\\1");
-  while (r.status == kDone) {
-    entries.emplace(r.keyText(), r.record);
-    r = kit.command("N\\1");
-  }
-  return entries;
-}
+using Entry = testing::KitEntry;
 
 class TwentyStationsTest : public TwoHostTest, public ::testing::WithParamInterface<int> {};
 
@@ -213,7 +203,7 @@ TEST_P(TwentyStationsTest, TheIndexIsWhatEveryStationWasTold) {
     EXPECT_EQ(CheckIndex(s.files, "C:TICKETS.IDX"), std::vector<std::string>{}) << "through host " << host + 1;
     IndexKit kit(s.files, nullptr);
     ASSERT_EQ(kit.command("O\\C:TICKETS.IDX\\1").status, kDone);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(Walk(kit, k), expected[k]) << "key number " << k << ", host " << host + 1;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(testing::WalkKeyNumber(kit, k), expected[k]) << "key number " << k << ", host " << host + 1;
     EXPECT_EQ(kit.command("T\\1").record - kit.command("U\\1").record, expected[1].size());
   }
   ::munmap(told, sizeof(Told));
