@@ -18,6 +18,14 @@ constexpr int kDemoPrinterType = 1;  // the demo shop's station
 
 class PdfE2e : public DemoShopE2e {
  protected:
+  // Fontconfig keeps its font caches until the process ends: in the
+  // sanitizer build the leak checker of agingrpt and shopprint is told so.
+  std::string leakSettings() const {
+    const fs::path file = dir_ / "lsan.supp";
+    std::ofstream(file) << "leak:libfontconfig.so\n";
+    return "suppressions=" + file.string() + ":print_suppressions=0";
+  }
+
   // agingrpt on its own (no E$KOR on PATH: leaving ends it), printing to
   // printer, its rows to csv_dir when given.
   std::unique_ptr<TmuxSession> startAging(const std::string& printer, const std::string& csv_dir = "") {
@@ -27,6 +35,7 @@ class PdfE2e : public DemoShopE2e {
     options.env["SHOP_PRINTER"] = printer;
     if (!csv_dir.empty()) options.env["SHOP_CSV"] = csv_dir;
     options.env["PATH"] = "/usr/bin:/bin";
+    options.env["LSAN_OPTIONS"] = leakSettings();
     const std::string program = ShellQuote(BinDir() + "/agingrpt") + "; echo \"agingrpt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(program), options);
     EXPECT_TRUE(session->started());
@@ -102,7 +111,8 @@ TEST_F(PdfE2e, EachReportChosenLeavesOnePdfAndOneCsvAndShopprintGivesTheSamePage
   s = startAging(captured.string());
   choose(*s, "4", true);
   leave(*s);
-  const std::string told = CommandOutput(ShellQuote(BinDir() + "/shopprint") + " " + ShellQuote(captured.string()) +
+  const std::string told = CommandOutput("LSAN_OPTIONS=" + ShellQuote(leakSettings()) + " " +
+                                         ShellQuote(BinDir() + "/shopprint") + " " + ShellQuote(captured.string()) +
                                          " --type " + std::to_string(kDemoPrinterType) + " -o " +
                                          ShellQuote(rendered.string()) + " 2>&1");
   const int pages = shop::testing::PdfPageCount(all_pdf);
