@@ -1,5 +1,8 @@
 #include "ui/report_rows.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "frame/dates.h"
 #include "platform/cp437.h"
 #include "platform/text.h"
@@ -19,6 +22,22 @@ std::string Utf8Cell(const std::string& cell) {
 int TwoDigits(const std::string& text, size_t at) { return values::NumericValue(text.substr(at, 2)).toInt16(); }
 
 }  // namespace
+
+RowCells RowOf(const RowCells& columns, const std::vector<std::pair<std::string, std::string>>& named) {
+  RowCells cells(columns.size());
+  for (const auto& [name, value] : named) {
+    const auto at = std::find(columns.begin(), columns.end(), name);
+    if (at == columns.end()) throw std::logic_error("no report column " + name);
+    cells[static_cast<size_t>(at - columns.begin())] = value;
+  }
+  return cells;
+}
+
+void PutRow(const RowSink& rows, const RowCells& columns, RowCells cells) {
+  if (!rows) return;
+  cells.resize(columns.size());
+  rows(cells);
+}
 
 std::string CsvLine(const RowCells& cells) {
   std::string line;

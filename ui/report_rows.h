@@ -4,6 +4,7 @@
 // SHOP_CSV (p.os.csv): UTF-8, a header line, cells quoted where they must be.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/context.h"
@@ -18,6 +19,14 @@ using RowSink = std::function<void(const RowCells& cells)>;
 
 // The first cell of the totals row.
 inline constexpr const char* kTotalsLabel = "TOTAL";
+
+// A row of the columns with the named cells filled, the others empty; a
+// name that is not a column is an error of the report (std::logic_error).
+RowCells RowOf(const RowCells& columns, const std::vector<std::pair<std::string, std::string>>& named);
+
+// Hands cells, made up with empty ones to the columns' count, to rows;
+// nothing without a sink.
+void PutRow(const RowSink& rows, const RowCells& columns, RowCells cells);
 
 // One CSV line with CR LF: cells in UTF-8, a cell with a comma, a quote or
 // a line end in quotes (quotes doubled); blanks at both ends of a cell cut.

@@ -30,6 +30,7 @@ const std::string kNameCodeMask = "\\     \\_,\\ \\";
 const std::string kSubtotalMask = "<<  \\              \\  TOTALS ###### #######.## >>>>>";
 const std::string kColumnsMask = "####### ####### ####### #######";
 const std::array<const char*, 4> kChoiceTexts = {"OVER 30", "OVER 60", "OVER 90", "ALL"};
+const std::array<const char*, 4> kColumnNames = {"current", "over30", "over60", "over90"};
 
 constexpr int kCodeColumn = 1;
 constexpr int kNameColumn = 14;
@@ -67,7 +68,23 @@ int CentredColumn(size_t length) { return (kLineWidth - static_cast<int>(length)
 
 Decimal Average(int64_t days, int32_t count) { return Decimal(days) / Decimal(count == 0 ? 1 : count); }
 
+// Whole days, as the averages are printed.
+std::string DaysText(const Decimal& days) { return values::DecimalText(days.rounded(0)); }
+
+ui::RowCells AgingColumnNames() {
+  ui::RowCells columns = {"customer_code", "customer_name", "department", "ticket",     "location",
+                          "pieces",        "total",         "operator",   "drop_in",    "completed",
+                          "age_days",      "age_column",    "aged_tickets", "in_process", "complete",
+                          "average_days"};
+  for (const char* name : kColumnNames) {
+    for (const char* figure : {"_tickets", "_value", "_average_days"}) columns.push_back(name + std::string(figure));
+  }
+  return columns;
+}
+
 }  // namespace
+
+const ui::RowCells kAgingColumns = AgingColumnNames();
 
 int AgeDays(const std::string& today, const std::string& drop_in_stamp) {
   const int mt = ValueOf(Mid(today, 1, 2)), dt = ValueOf(Mid(today, 4, 2)), yt = ValueOf(Mid(today, 7, 2));
@@ -103,7 +120,12 @@ int AgingReport::column(int age) const {
   return -1;
 }
 
-std::string AgingReport::begin() { return head_.codes.page_long + head_.codes.pitch_compressed + heading(); }
+void AgingReport::row(ui::RowCells cells) const { ui::PutRow(rows_, kAgingColumns, std::move(cells)); }
+
+std::string AgingReport::begin() {
+  row(kAgingColumns);
+  return head_.codes.page_long + head_.codes.pitch_compressed + heading();
+}
 
 std::string AgingReport::heading() {
   const std::string& name = head_.shop_name;
@@ -122,6 +144,10 @@ std::string AgingReport::newPageIfFull(int full) { return lines_ >= full ? kForm
 std::string AgingReport::endOfRun() {
   std::string out;
   if (group_tickets_ >= 2) {
+    row(ui::RowOf(kAgingColumns, {{"customer_code", "SUBTOTAL"},
+                                  {"customer_name", previous_name_},
+                                  {"pieces", std::to_string(group_pieces_)},
+                                  {"total", ui::AmountText(group_total_)}}));
     ++lines_;
     ui::PrintLineBuilder line;
     line.textAt(kDetailColumn, FormatWithMask(kSubtotalMask, {previous_name_, Decimal(group_pieces_), group_total_}));
@@ -150,11 +176,20 @@ std::string AgingReport::ticket(const AgingTicket& t) {
   return out;
 }
 
+void AgingReport::detailRow(const AgingTicket& t, bool complete, int age, int age_column) const {
+  row({t.customer_code, t.customer_name, t.department, t.ticket_number, complete ? t.location : "",
+       std::to_string(t.pieces), ui::AmountText(t.total), t.operator_text, ui::IsoDate(t.drop_in_stamp),
+       complete ? ui::IsoDate(t.complete_stamp) : "", std::to_string(age),
+       age_column >= 0 ? kColumnNames[static_cast<size_t>(age_column)] : ""});
+}
+
 std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
+  const bool complete = !text::TrimBlanks(t.location).empty();
+  const int age_column = column(age);
+  detailRow(t, complete, age, age_column);
   ui::PrintLineBuilder line;
   if (new_group) line.textAt(kCodeColumn, CustomerCodeText(t.customer_code)).textAt(kNameColumn, NameCodeText(t.customer_name));
   ++group_tickets_;
-  const bool complete = !text::TrimBlanks(t.location).empty();
   ++(complete ? complete_ : in_process_);
   const std::vector<MaskValue> fields = {t.department,
                                          values::NumericValue(t.ticket_number),
@@ -165,8 +200,8 @@ std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
                                          t.drop_in,
                                          complete ? t.completed : ""};
   line.textAt(kDetailColumn, FormatWithMask(kDetailMask, fields));
-  if (const int b = column(age); b >= 0) {
-    const size_t i = static_cast<size_t>(b);
+  if (age_column >= 0) {
+    const size_t i = static_cast<size_t>(age_column);
     bucket_value_[i] += t.total;
     ++bucket_count_[i];
     bucket_days_[i] += age;
@@ -182,21 +217,42 @@ std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
 
 std::string AgingReport::end() {
   std::string out = endOfRun();
+  totalsRow();
   out += std::string(kLineWidth, '=') + kLineEnd;
   out += newPageIfFull(kClosingPageFull);
   return out + closing();
 }
 
-std::string AgingReport::closing() const {
+Decimal AgingReport::averageAge() const {
   const int32_t counted = std::accumulate(bucket_count_.begin(), bucket_count_.end(), 0);
   const int64_t days = std::accumulate(bucket_days_.begin(), bucket_days_.end(), int64_t{0});
+  return Average(days, counted);
+}
+
+void AgingReport::totalsRow() const {
+  std::vector<std::pair<std::string, std::string>> cells = {{"customer_code", ui::kTotalsLabel},
+                                                            {"total", ui::AmountText(aged_value_)},
+                                                            {"aged_tickets", std::to_string(aged_tickets_)},
+                                                            {"in_process", std::to_string(in_process_)},
+                                                            {"complete", std::to_string(complete_)},
+                                                            {"average_days", DaysText(averageAge())}};
+  for (size_t b = 0; b < kColumns; ++b) {
+    const std::string name = kColumnNames[b];
+    cells.emplace_back(name + "_tickets", std::to_string(bucket_count_[b]));
+    cells.emplace_back(name + "_value", ui::AmountText(bucket_value_[b]));
+    cells.emplace_back(name + "_average_days", DaysText(Average(bucket_days_[b], bucket_count_[b])));
+  }
+  row(ui::RowOf(kAgingColumns, cells));
+}
+
+std::string AgingReport::closing() const {
   std::vector<MaskValue> averages, counts, bucket_values(bucket_value_.begin(), bucket_value_.end());
   for (size_t b = 0; b < kColumns; ++b) {
     averages.emplace_back(Average(bucket_days_[b], bucket_count_[b]));
     counts.emplace_back(Decimal(bucket_count_[b]));
   }
   ui::PrintLineBuilder average, value, tickets, stars;
-  average.text(FormatWithMask("AVERAGE DAYS OLD          #######", {Average(days, counted)}))
+  average.text(FormatWithMask("AVERAGE DAYS OLD          #######", {averageAge()}))
       .textAt(kAveragesColumn, FormatWithMask(kColumnsMask, averages));
   value.text(FormatWithMask("AGED INV. VALUE     $$########.##", {aged_value_}))
       .textAt(kValuesColumn, FormatWithMask("$$" + kColumnsMask, bucket_values));

@@ -9,6 +9,7 @@
 #include "frame/dates.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
+#include "ui/report_rows.h"
 #include "ui/screen.h"
 
 namespace shop::agingrpt {
@@ -34,19 +35,30 @@ AgingTicket AgingTicketOf(Program& p) {
           app::OperatorText(p, t.operator_number),
           t.drop_in_stamp,
           Formatted(p, t.drop_in_stamp),
-          Formatted(p, t.complete_stamp)};
+          Formatted(p, t.complete_stamp),
+          t.complete_stamp};
 }
 
-void PrintReport(Program& p, AgingChoice choice, const std::vector<int16_t>& sorted, int32_t count) {
-  ui::ShowMessageBar(p, " Printing Aging Report ");
-  AgingReport report(app::ReportHeadOf(p), choice);
+// The report's bytes to the print job, its rows to csv; false when a
+// ticket could not be read.
+bool PrintLines(Program& p, AgingChoice choice, const std::vector<int16_t>& sorted, int32_t count,
+                ui::CsvReport& csv) {
+  AgingReport report(app::ReportHeadOf(p), choice, csv.sink());
   app::ReportOutput out(p);
   out.add(report.begin());
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    if (!app::ReadSortedTicket(p, sorted, i)) return;
+    if (!app::ReadSortedTicket(p, sorted, i)) return false;
     out.add(report.ticket(AgingTicketOf(p)));
   }
   out.add(report.end());
+  return true;
+}
+
+// The rows are written only for a whole report.
+void PrintReport(Program& p, AgingChoice choice, const std::vector<int16_t>& sorted, int32_t count) {
+  ui::ShowMessageBar(p, " Printing Aging Report ");
+  ui::CsvReport csv(p);
+  if (PrintLines(p, choice, sorted, count, csv)) csv.finish();
 }
 
 bool OpenReportFiles(Program& p, const std::string& sorted_file, std::vector<int16_t>& sorted) {

@@ -37,7 +37,16 @@ std::string Trimmed(const std::string& text) { return text::TrimBlanks(text); }
 
 }  // namespace
 
-std::string LocationReport::begin() { return head_.codes.page_long + head_.codes.pitch_compressed + heading(); }
+const ui::RowCells kLocationColumns = {"location",     "department",     "ticket",         "customer", "drop_in",
+                                       "operator",     "completed",      "pieces",         "total",    "order_ticket",
+                                       "order_customer", "order_location", "tickets"};
+
+void LocationReport::row(ui::RowCells cells) const { ui::PutRow(rows_, kLocationColumns, std::move(cells)); }
+
+std::string LocationReport::begin() {
+  row(kLocationColumns);
+  return head_.codes.page_long + head_.codes.pitch_compressed + heading();
+}
 
 std::string LocationReport::heading() {
   ui::PrintLineBuilder first, second;
@@ -54,6 +63,10 @@ std::string LocationReport::mark(const std::string& location) const {
 }
 
 std::string LocationReport::line(const LocationSide& left, const TicketSide& right) {
+  row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
+       ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
+       std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
+       right.location});
   std::string out = kLineEnd;
   out += FormatWithMask(kLeftMask, {frame::RightJustified(mark(left.location), 7), left.department,
                                     NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
@@ -70,6 +83,10 @@ std::string LocationReport::line(const LocationSide& left, const TicketSide& rig
 }
 
 std::string LocationReport::end() const {
+  row(ui::RowOf(kLocationColumns, {{"location", ui::kTotalsLabel},
+                                   {"pieces", std::to_string(pieces_)},
+                                   {"total", ui::AmountText(value_)},
+                                   {"tickets", std::to_string(tickets_)}}));
   std::string out = kLineEnd + std::string(kLineWidth, '=') + kLineEnd + kLineEnd;
   out += FormatWithMask("     Total Tickets:        #,###,###,###", {Decimal(tickets_)}) + kLineEnd;
   out += FormatWithMask("     Total Pieces:         #,###,###,###", {Decimal(pieces_)}) + kLineEnd;

@@ -1,11 +1,13 @@
 #pragma once
 // The location/ticket report as printer bytes: every line pairs the next
 // ticket in location order (left) with the next in ticket order (right),
-// under a page heading every 27 lines, then the totals.
+// under a page heading every 27 lines, then the totals. Each piece gives
+// its row (ui/report_rows.h) before its bytes.
 #include <cstdint>
 #include <string>
 
 #include "app/ticket_sort.h"
+#include "ui/report_rows.h"
 #include "values/decimal.h"
 
 namespace shop::locrpt {
@@ -28,6 +30,7 @@ struct LocationSide {
   std::string completed;  // MM/DD/YY, empty when not complete
   int16_t pieces = 0;
   values::Decimal value;
+  std::string drop_in_stamp, complete_stamp;  // MMDDYY..., as stored
 };
 
 // A ticket in ticket order.
@@ -37,23 +40,32 @@ struct TicketSide {
   std::string location;
 };
 
+// The rows' columns: a row per printed line, the location-order ticket
+// first (its location as stored, blank for none), the ticket-order ticket
+// under order_ticket, order_customer and order_location; then the totals
+// row with the pieces and value under theirs and the count under tickets.
+extern const ui::RowCells kLocationColumns;
+
 // The report, one piece at a time: begin, a line per ticket pair, end.
 class LocationReport {
  public:
-  explicit LocationReport(ReportHead head) : head_(std::move(head)) {}
+  explicit LocationReport(ReportHead head, ui::RowSink rows = {}) : head_(std::move(head)), rows_(std::move(rows)) {}
 
-  // The printer set-up codes and the first page heading.
+  // The header row; the printer set-up codes and the first page heading.
   std::string begin();
-  // An empty line, then the pair; a new page after every kLinesPerPage.
+  // The pair's row; an empty line, then the pair; a new page after every
+  // kLinesPerPage.
   std::string line(const LocationSide& left, const TicketSide& right);
-  // The totals and the closing codes.
+  // The totals row; the totals and the closing codes.
   std::string end() const;
 
  private:
   std::string heading();
   std::string mark(const std::string& location) const;
+  void row(ui::RowCells cells) const;
 
   ReportHead head_;
+  ui::RowSink rows_;
   int page_ = 1;
   int lines_ = 0;
   std::string previous_location_ = "~~~~~";

@@ -12,6 +12,7 @@
 #include "programs/locrpt/location_report.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
+#include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "values/decimal_text.h"
@@ -60,7 +61,9 @@ LocationSide LocationSideOf(Program& p) {
           app::OperatorText(p, t.operator_number),
           completed ? Formatted(p, t.complete_stamp) : "",
           t.pieces,
-          t.amount_1 + t.amount_4};
+          t.amount_1 + t.amount_4,
+          t.drop_in_stamp,
+          completed ? t.complete_stamp : ""};
 }
 
 TicketSide TicketSideOf(const Program& p) {
@@ -73,18 +76,27 @@ struct SortedOrders {
   std::vector<int16_t> by_location, by_ticket;
 };
 
-void PrintReport(Program& p, const SortedOrders& orders, int32_t lines) {
-  ui::ShowMessageBar(p, " Printing Inventory Report ");
-  LocationReport report(app::ReportHeadOf(p));
+// The report's bytes to the print job, its rows to csv; false when a
+// ticket could not be read.
+bool PrintLines(Program& p, const SortedOrders& orders, int32_t lines, ui::CsvReport& csv) {
+  LocationReport report(app::ReportHeadOf(p), csv.sink());
   app::ReportOutput out(p);
   out.add(report.begin());
   for (size_t i = 0; i < static_cast<size_t>(lines); ++i) {
-    if (!app::ReadSortedTicket(p, orders.by_location, i)) return;
+    if (!app::ReadSortedTicket(p, orders.by_location, i)) return false;
     const LocationSide left = LocationSideOf(p);
-    if (!app::ReadSortedTicket(p, orders.by_ticket, i)) return;
+    if (!app::ReadSortedTicket(p, orders.by_ticket, i)) return false;
     out.add(report.line(left, TicketSideOf(p)));
   }
   out.add(report.end());
+  return true;
+}
+
+// The rows are written only for a whole report.
+void PrintReport(Program& p, const SortedOrders& orders, int32_t lines) {
+  ui::ShowMessageBar(p, " Printing Inventory Report ");
+  ui::CsvReport csv(p);
+  if (PrintLines(p, orders, lines, csv)) csv.finish();
 }
 
 bool OpenReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file, SortedOrders& orders) {

@@ -6,6 +6,7 @@
 
 #include "programs/physcnt/report_page.h"
 #include "programs/physcnt/wand_transmission.h"
+#include "ui/report_rows.h"
 
 namespace shop::physcnt {
 
@@ -15,9 +16,14 @@ std::string ScanDepartment(const ScanEntry& entry, const DepartmentNameList& nam
 // The screen line of entry i (53 characters).
 std::string ScanResultLine(int32_t i, const ScanEntry& entry, const DepartmentNameList& names);
 
+// The rows' columns: a row per entry as printed, then the totals row with
+// the two counts under total_scans and error_scans.
+extern const ui::RowCells kScanColumns;
+
 // The printed scan results, 49 columns, 52 entries a page: the time text
-// (" h:mm AM"), the title and the date heading every page.
+// (" h:mm AM"), the title and the date heading every page. Each line's row
+// goes to rows before the line is printed.
 void PrintScanResults(const ScanTable& table, const std::string& time_text, const ReportIdentity& identity,
-                      const Sink& out);
+                      const Sink& out, const ui::RowSink& rows = {});
 
 }  // namespace shop::physcnt

@@ -9,6 +9,7 @@
 #include "ui/field_entry.h"
 #include "ui/key_tables.h"
 #include "ui/printer.h"
+#include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "values/decimal_text.h"
@@ -99,12 +100,15 @@ void DrawResultsMenu(Program& p, const ScanTable& table, bool cut) {
 }
 
 void PrintResults(Program& p, const ScanTable& table) {
+  p.printer.report_name = "scans";
   if (!ui::ReadyPrinter(p, " <Esc> ")) return;
   frame::ReadClock(p);
-  PrintScanResults(table, p.dates.ClockTime, IdentityOf(p), [&](std::string_view bytes) {
-    ui::PrintText(p, std::string(bytes));
-  });
+  ui::CsvReport csv(p);
+  PrintScanResults(
+      table, p.dates.ClockTime, IdentityOf(p), [&](std::string_view bytes) { ui::PrintText(p, std::string(bytes)); },
+      csv.sink());
   ui::EndReport(p);
+  csv.finish();
 }
 
 // Appends the entries without error; false when the physical file was

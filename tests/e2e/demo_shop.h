@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/csv_rows.h"
 
 namespace shop::e2e {
 
@@ -33,20 +34,7 @@ inline std::string CommandOutput(const std::string& command) {
 }
 
 // The fields of one CSV line, quotes removed.
-inline std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
+using shop::testing::CsvCells;
 
 struct DemoTicket {
   std::string ticket;      // digits, no blanks
@@ -61,7 +49,7 @@ inline std::vector<DemoTicket> RackedTickets(const std::string& csv) {
   std::string line;
   std::getline(lines, line);  // the header
   while (std::getline(lines, line)) {
-    const std::vector<std::string> f = CsvFields(line);
+    const std::vector<std::string> f = CsvCells(line);
     auto trim = [](std::string s) {
       s.erase(0, s.find_first_not_of(' '));
       s.erase(s.find_last_not_of(' ') + 1);

@@ -79,7 +79,7 @@ TEST_F(WedgeE2e, ThirtyLabelsScannedAsBurstsGiveThirtyLinesThatTheDiscrepancyRep
   ASSERT_EQ(file.size(), kLabels * kRecordLength);
   for (size_t n = 0; n < kLabels; ++n) {
     const std::string record = file.substr(n * kRecordLength, kRecordLength);
-    const std::vector<std::string> f = CsvFields(record.substr(0, record.find('\r')));
+    const std::vector<std::string> f = CsvCells(record.substr(0, record.find('\r')));
     const DemoTicket& t = binned_[n];
     ASSERT_EQ(f.size(), 3u) << record;
     EXPECT_EQ(f[0], t.location) << n;

@@ -8,27 +8,13 @@
 #include "programs/inactrpt/inactivity_report.h"
 #include "programs/inactrpt/inactrpt.h"
 #include "tests/inactrpt/inactrpt_test_support.h"
+#include "tests/support/csv_rows.h"
 #include "ui/printer.h"
 
 namespace shop::inactrpt {
 namespace {
 
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) cells.emplace_back();
-      else cells.back() += c;
-    }
-    rows.push_back(cells);
-  }
-  return rows;
-}
+using shop::testing::CsvRows;
 
 class ReportCsvTest : public testing::InactivityShopTest {};
 

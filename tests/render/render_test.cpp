@@ -151,7 +151,7 @@ struct GoldenCase {
   const char* golden;  // under tests/
   int type;
   double pitch;
-  int heading_line;  // the underlined column heading's line on the first page
+  int heading_line;  // the underlined column heading's line on the first page; 0: none is underlined
 };
 
 class GoldenPdf : public ::testing::TestWithParam<GoldenCase> {};
@@ -171,6 +171,10 @@ TEST_P(GoldenPdf, PagesShowThePrintedLines) {
 
   const InterpretedJob job = InterpretPrinterJob(bytes, c.type);
   const std::vector<Stroke> strokes = UnderlineStrokes(job.pages.at(0));
+  if (c.heading_line == 0) {
+    EXPECT_TRUE(strokes.empty());
+    return;
+  }
   ASSERT_FALSE(strokes.empty());
   const Stroke& s = strokes.front();
   EXPECT_NEAR(s.y, BaselineOf(c.heading_line) + 0.02, 0.001);
@@ -184,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"inactrpt/golden/two_pages.prn", 1, 12, 2},
                       GoldenCase{"physcnt/golden/discrepancy.prn", 8, 12, 2},
                       GoldenCase{"physcnt/golden/missing_all.prn", 8, 12, 2},
+                      GoldenCase{"physcnt/golden/scan_results.prn", 8, 12, 0},
                       GoldenCase{"locrpt/golden/location_pcl.prn", 7, 16.66, 3},
                       GoldenCase{"locrpt/golden/location_dotmatrix.prn", 8, 120.0 / 7, 3},
                       GoldenCase{"agingrpt/golden/aging_all_pcl.prn", 7, 16.66, 2},

@@ -155,11 +155,13 @@ TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) 
   EXPECT_EQ(lineCount(run("dump " + made + " tickets").out), 1 + c.tickets);
 }
 
-// Every 25th ticket of the demo is deleted: 60 tickets leave 58.
+// Every 25th ticket of the demo is deleted: 60 tickets leave 58, and the
+// most a file holds, 32766, leave 31456.
 INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"Empty", "new", "", 0, 0},
                                            ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
-                                           ShopCase{"Demo", "demo", "", 50, 192}),
+                                           ShopCase{"Demo", "demo", "", 50, 192},
+                                           ShopCase{"FullDemo", "demo", "--tickets 32766 --customers 300", 300, 31456}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(ShopDataTest, OneStationMakesTheSingleStationMarkerAndTwentyDoNot) {

@@ -383,7 +383,8 @@ void DemoMaker::makeTickets(int count) {
 int DemoMaker::deleteSome() {
   const int16_t tickets = p_.records.TicketFileNumber;
   int deleted = 0;
-  for (int16_t r = 25; r < next_ticket_ - 1000; r = static_cast<int16_t>(r + 25)) {
+  for (int n = 25; n < next_ticket_ - 1000; n += 25) {  // an int: 32750 + 25 is past the 16-bit numbers
+    const auto r = static_cast<int16_t>(n);
     if (!app::ReadTicket(p_, r)) throw ToolError{"cannot read ticket record " + std::to_string(r)};
     p_.index.IndexRecordNumber = r;
     const std::string error = tool_.guarded([&] { storage::IndexKeyCommand(p_, "D", tickets, app::TicketIndexKeys(p_)); });
