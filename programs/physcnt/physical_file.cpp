@@ -110,6 +110,13 @@ bool PhysicalFile::countRecords() {
   return true;
 }
 
+bool PhysicalFile::refuseUnwritable() {
+  if (p_.os.files->writable(kPhysicalFileName)) return false;
+  ShowFailure(p_, std::string("cannot write ") + kPhysicalFileName + ": Permission denied (this user may only read it)",
+              " * Physical File Not Written * ");
+  return true;
+}
+
 bool PhysicalFile::reportEmpty() {
   if (s_.NextRecordNumber != 1) return false;
   ui::ShowMessageBar(p_, std::string(kNoFileMessage) + kBell);

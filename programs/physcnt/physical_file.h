@@ -65,6 +65,10 @@ class PhysicalFile {
   // Writes the record as record NextRecordNumber, through to the disk, then
   // counts it.
   platform::Status append(const PhysicalRecord& record);
+  // Whether this user may write the file (a file of another user of the
+  // shop's group without the group's write bit is not), asked before any
+  // line is taken, so that none is typed or scanned in vain. Shows why not.
+  bool refuseUnwritable();
   // Lets go: size brought up to date, file closed, lock and claim released.
   void close();
   // Initialising: closes the file, deletes it when it holds anything, and

@@ -112,10 +112,11 @@ void PrintResults(Program& p, const ScanTable& table) {
 }
 
 // Appends the entries without error; false when the physical file was
-// locked by another station (nothing written).
+// locked by another station or may not be written (nothing written; the
+// scans stay on the results menu).
 bool SaveResults(Program& p, PhyscntState& s, const ScanTable& table) {
   PhysicalFile file(p, s);
-  if (!file.isOpen()) return false;
+  if (!file.isOpen() || file.refuseUnwritable()) return false;
   for (const ScanEntry& entry : table) {
     if (!entry.error.empty()) continue;
     if (const platform::Status written = file.append(SavedRecord(entry)); !written.ok()) {

@@ -150,7 +150,7 @@ int16_t EntryStartRow(int32_t n) {
 
 void KeyboardEntry(Program& p, PhyscntState& s) {
   PhysicalFile file(p, s);
-  if (!file.isOpen()) return;
+  if (!file.isOpen() || file.refuseUnwritable()) return;
   CountWatch watch(p, file, s.NextRecordNumber);
   const Entry entry{p, s, LabelScanningOn(p)};
   ui::ClearToEnd(p, 2, 1);

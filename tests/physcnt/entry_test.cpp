@@ -81,6 +81,17 @@ TEST_F(EntryTest, EscLosesOnlyTheLineBeingTyped) {
   EXPECT_EQ(lock_table.holder(physicalLock()), 0);
 }
 
+TEST_F(EntryTest, AFileThisUserMayNotWriteIsNamedBeforeAnyLineIsTyped) {
+  addCountedTickets(1);
+  files.setReadOnly(kPhysicalFileName, true);
+  run("11");  // the message waits for Esc
+  EXPECT_EQ(counted().size(), 1u);
+  EXPECT_EQ(row(4).find("______"), std::string::npos) << "a line was asked for";
+  EXPECT_NE(row(22).find("cannot write TPhyscal.INV: Permission denied"), std::string::npos) << row(22);
+  EXPECT_NE(row(25).find("Physical File Not Written"), std::string::npos) << row(25);
+  EXPECT_EQ(lock_table.holder(physicalLock()), 0);
+}
+
 TEST_F(EntryTest, EachLineIsOnFileBeforeTheNextIsAsked) {
   run("11" + Line("A1", "5", "3") + "A2\r");  // the keys end in the second line
   EXPECT_EQ(counted().size(), 1u);
