@@ -23,7 +23,7 @@ namespace shop::physcnt::testing {
 inline const std::vector<std::string> kDepartments = {"Shirts",  "Dry Clean", "Laundry", "Pressing", "Alteration",
                                                       "Leather", "Household", "Bridal",  "Storage",  "Repairs"};
 
-struct TicketSpec {
+struct FileTicket {
   std::string ticket;
   int16_t department = 0;
   std::string location;
@@ -59,9 +59,9 @@ class PhyscntTest : public app::testing::ShopTest {
     }
   }
 
-  void addTickets(const std::vector<TicketSpec>& tickets) {
+  void addTickets(const std::vector<FileTicket>& tickets) {
     app::OpenTicketFile(p);
-    for (const TicketSpec& t : tickets) addTicket(t);
+    for (const FileTicket& t : tickets) addTicket(t);
     storage::CloseIndexedFile(p, 2);
   }
 
@@ -113,22 +113,22 @@ class PhyscntTest : public app::testing::ShopTest {
     p.shop.FileDirectory[2] = {"", "C", "C", "", "256", "TICKETS.DAT", "1", ""};
   }
 
-  void addTicket(const TicketSpec& spec) {
+  void addTicket(const FileTicket& filed) {
     app::ClearTicket(p);
     frame::TicketRecordVars& t = p.records.TicketRecord;
     t.record_status = 1;
     t.customer_code = "5550100";
-    t.ticket_number = spec.ticket;
-    t.customer_name = spec.customer_name;
-    t.department = spec.department;
-    t.location = spec.location;
-    t.amount_1 = values::NumericValue(spec.amount_1);
-    t.amount_4 = values::NumericValue(spec.amount_4);
-    t.items[0].item_pieces = spec.pieces;
+    t.ticket_number = filed.ticket;
+    t.customer_name = filed.customer_name;
+    t.department = filed.department;
+    t.location = filed.location;
+    t.amount_1 = values::NumericValue(filed.amount_1);
+    t.amount_4 = values::NumericValue(filed.amount_4);
+    t.items[0].item_pieces = filed.pieces;
     std::string code = t.customer_code, ticket = t.ticket_number, name = t.customer_name;
-    app::BuildTicketKeys(p, 0, spec.prefix, code, ticket, name, spec.department);
+    app::BuildTicketKeys(p, 0, filed.prefix, code, ticket, name, filed.department);
     storage::IndexKeyCommand(p, "I", 2, p.records.TicketKeys);
-    ASSERT_EQ(p.index.IndexStatus, 0) << spec.ticket;
+    ASSERT_EQ(p.index.IndexStatus, 0) << filed.ticket;
     ASSERT_TRUE(app::WriteTicket(p, p.index.IndexRecordNumber).ok());
   }
 };

@@ -20,7 +20,7 @@ using shop::testing::CsvTable;
 using shop::testing::Cut;
 using shop::testing::PrintedFigure;
 
-const std::vector<testing::TicketSpec> kTickets = {
+const std::vector<testing::FileTicket> kTickets = {
     {"2001", 0, "12", "ADAMS  AMY", "10.50", "2.25", 2},
     {"2002", 1, "A1", "BAKER  BOB", "0.40", "0", 1},
     {"2003", 2, "", "CARTER CAL", "3", "0", 3},  // not racked

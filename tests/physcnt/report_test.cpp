@@ -14,7 +14,7 @@ constexpr const char* kEsc = "\x1b";
 
 std::string GoldenPath(const std::string& name) { return std::string(SHOP_SOURCE_DIR) + "/tests/physcnt/golden/" + name; }
 
-const std::vector<testing::TicketSpec> kShopTickets = {
+const std::vector<testing::FileTicket> kShopTickets = {
     {"1001", 0, "12", "ANDERSOALI", "10.50", "2.25", 2},
     {"1002", 1, "12B", "BAKER  BRI"},
     {"1003", 2, "A1", "CARTER CAR"},

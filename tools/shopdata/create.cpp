@@ -41,14 +41,14 @@ constexpr std::array<DirectoryEntry, 4> kDirectory = {{
 }};
 
 // An index of the shop: its node file, declared key length and key numbers.
-struct IndexSpec {
+struct IndexLayout {
   const char* node_file;
   const char* data_file;
   int key_length;
   int key_count;
 };
 
-constexpr std::array<IndexSpec, 2> kIndexes = {{
+constexpr std::array<IndexLayout, 2> kIndexes = {{
     {"C:CUSTOMER.IDX", "C:CUSTOMER.DAT", 10, 2},
     {"C:TICKETS.IDX", "C:TICKETS.DAT", 17, 3},
 }};
@@ -183,7 +183,7 @@ void WriteParameters(ShopTool& tool) {
 
 void CreateIndexes(ShopTool& tool) {
   Program& p = tool.program();
-  for (const IndexSpec& index : kIndexes) {
+  for (const IndexLayout& index : kIndexes) {
     WriteWholeFile(tool, index.data_file, SeqTextWriter{});
     const std::string error = tool.guarded([&] {
       p.index.IndexCommandText = std::string("C\\") + index.node_file + "\\" + std::to_string(index.key_length) +
