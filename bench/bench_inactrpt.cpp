@@ -42,6 +42,7 @@
 #include "storage/keyed_access.h"
 #include "storage/kit_network.h"
 #include "values/decimal_text.h"
+#include "tests/support/host_station.h"
 
 namespace {
 
@@ -68,29 +69,13 @@ std::string BinDir() { return fs::read_symlink("/proc/self/exe").parent_path().s
 // --- the shop -----------------------------------------------------------------
 
 // A program run on the shop's host files and lock file, without a terminal.
-struct HostRun {
-  explicit HostRun(const std::string& dir)
-      : env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}}),
-        files(env),
-        clock(kDosDate, "10:00:00"),
-        locks(dir + "/SHOP.LCK", 0, "") {
-    p.os.env = &env;
-    p.os.locks = &locks;
-    p.os.files = &files;
-    p.os.clock = &clock;
-    p.os.console = &console;
-    p.os.printer = &printer;
+struct HostRun : shop::testing::HostStation {
+  explicit HostRun(const std::string& dir) : HostStation(dir, 0) {
+    clock.set(kDosDate, "10:00:00");
     p.shop.SystemDate = "03/15/26";
     shop::app::LoadFileDirectory(p);
     shop::app::LoadShopIdentity(p, shop::frame::kShopIdentityFields);
   }
-  shop::platform::MapEnvironment env;
-  shop::platform::HostFileSystem files;
-  shop::platform::FixedClock clock;
-  shop::platform::FileLockService locks;
-  shop::platform::VirtualConsole console;
-  shop::platform::MemoryPrinter printer;
-  shop::Program p;
 };
 
 // The same records in SQLite: two tables, each with the index of its key.

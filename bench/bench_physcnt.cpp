@@ -45,6 +45,7 @@
 #include "storage/keyed_access.h"
 #include "storage/kit_network.h"
 #include "values/decimal.h"
+#include "tests/support/host_station.h"
 
 namespace {
 
@@ -77,25 +78,10 @@ double Median(std::vector<double> values) {
 // --- the shop -----------------------------------------------------------------
 
 // A program run on the shop's host files, without a terminal.
-struct Station {
-  Station(const std::string& dir, bool with_locks)
-      : env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}}), files(env), locks(dir + "/SHOP.LCK", 0, "") {
-    p.os.env = &env;
-    p.os.files = &files;
-    p.os.clock = &clock;
-    p.os.console = &console;
-    p.os.locks = with_locks ? &locks : nullptr;
-    p.os.chain = &chain;
-    p.os.printer = &printer;
+struct Station : shop::testing::HostStation {
+  Station(const std::string& dir, bool with_locks) : HostStation(dir, 0) {
+    if (!with_locks) p.os.locks = nullptr;
   }
-  platform::MapEnvironment env;
-  platform::HostFileSystem files;
-  platform::FixedClock clock;
-  platform::VirtualConsole console;
-  platform::FileLockService locks;
-  platform::RecordingChain chain;
-  platform::MemoryPrinter printer;
-  Program p;
 };
 
 struct ShopTicket {

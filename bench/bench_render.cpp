@@ -20,15 +20,11 @@
 
 #include "app/program.h"
 #include "app/startup.h"
-#include "platform/chain.h"
-#include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/env.h"
-#include "platform/files.h"
-#include "platform/locks.h"
 #include "platform/printer.h"
 #include "programs/agingrpt/report_run.h"
 #include "ui/printer.h"
+#include "tests/support/host_station.h"
 
 namespace {
 
@@ -70,20 +66,12 @@ void MakeShop(const fs::path& shop) {
 }
 
 // agingrpt's start-up on the shop's host files, the printer of the setting.
-class Station {
+class Station : shop::testing::HostStation {
  public:
-  Station(const fs::path& shop, const std::string& printer)
-      : env_({{"SHOP_DRIVE_C", shop.string()}, {"SHOP_CURRENT_DRIVE", "C"}, {"SHOP_PRINTER", printer}}),
-        files_(env_),
-        clock_("06-15-2026", "10:30:00"),
-        locks_((shop / "SHOP.LCK").string(), 0, ""),
-        printer_(platform::OpenPrinterDevice(env_)) {
-    p.os.env = &env_;
-    p.os.files = &files_;
-    p.os.clock = &clock_;
-    p.os.console = &console_;
-    p.os.locks = &locks_;
-    p.os.chain = &chain_;
+  Station(const fs::path& shop, const std::string& printer) : HostStation(shop.string(), 0) {
+    env.set("SHOP_PRINTER", printer);
+    clock.set("06-15-2026", "10:30:00");
+    printer_ = platform::OpenPrinterDevice(env);
     p.os.printer = printer_.get();
     p.printer.program_name = "agingrpt";
     p.printer.report_name = "all";
@@ -97,15 +85,9 @@ class Station {
     if (!ui::EndReport(p)) Fail("the report could not be printed");
   }
 
-  Program p;
+  using HostStation::p;
 
  private:
-  platform::MapEnvironment env_;
-  platform::HostFileSystem files_;
-  platform::FixedClock clock_;
-  platform::VirtualConsole console_;
-  platform::FileLockService locks_;
-  platform::RecordingChain chain_;
   std::unique_ptr<platform::Printer> printer_;
 };
 

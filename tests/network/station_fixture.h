@@ -16,6 +16,7 @@
 
 #include "app/program.h"
 #include "storage/index_kit.h"
+#include "tests/support/host_station.h"
 
 namespace shop::storage::testing {
 
@@ -43,21 +44,9 @@ inline void WireStation(Program& p, platform::Environment& env, platform::FileSy
   p.os.locks = &locks;
 }
 
-// One station. A forked child builds its own: the lock file's descriptor,
-// and so its locks, must not be shared with the parent.
-struct HostStation {
-  HostStation(const ShopDirectory& dir, int connection)
-      : env({{"SHOP_DRIVE_C", dir.path()}, {"SHOP_CURRENT_DRIVE", "C"}}),
-        files(env),
-        locks(dir.lockFile(), connection, "") {
-    WireStation(p, env, files, clock, console, locks);
-  }
-  platform::MapEnvironment env;
-  platform::HostFileSystem files;
-  platform::FixedClock clock;
-  platform::VirtualConsole console;
-  platform::FileLockService locks;
-  Program p;
+// One station of the directory (see tests/support/host_station.h).
+struct HostStation : shop::testing::HostStation {
+  HostStation(const ShopDirectory& dir, int connection) : shop::testing::HostStation(dir.path(), connection) {}
 };
 
 // Forks one child per station number 1 to count; once all are forked they
