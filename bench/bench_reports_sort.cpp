@@ -42,6 +42,7 @@
 #include "platform/files.h"
 #include "storage/external_sort.h"
 #include "storage/keyed_access.h"
+#include "tests/support/fixture_ticket.h"
 
 namespace {
 
@@ -156,11 +157,7 @@ void SortFigures(const fs::path& dir, int count) {
 
 // --- 2. the whole programs ------------------------------------------------------
 
-struct ShopTicket {
-  std::string code, ticket, name, dropped, completed, location;
-  int16_t department, operator_number, pieces;
-  int64_t cents_1, cents_4;
-};
+using ShopTicket = shop::testing::FixtureTicket;
 
 std::string DaysBefore(int days) {
   using namespace std::chrono;
@@ -213,19 +210,7 @@ void WriteShopTickets(const fs::path& dir, const std::vector<ShopTicket>& ticket
   shop::app::OpenTicketFile(p);
   for (const ShopTicket& s : tickets) {
     shop::app::ClearTicket(p);
-    shop::frame::TicketRecordVars& t = p.records.TicketRecord;
-    t.record_status = 1;
-    t.customer_code = s.code;
-    t.ticket_number = s.ticket;
-    t.customer_name = s.name;
-    t.department = s.department;
-    t.drop_in_stamp = s.dropped + "0930";
-    t.complete_stamp = s.completed.empty() ? "" : s.completed + "1600";
-    t.location = s.location;
-    t.operator_number = s.operator_number;
-    t.items[0].item_pieces = s.pieces;
-    t.amount_1 = shop::values::Decimal::FromParts(false, static_cast<uint64_t>(s.cents_1), -2);
-    t.amount_4 = shop::values::Decimal::FromParts(false, static_cast<uint64_t>(s.cents_4), -2);
+    shop::testing::FillTicketRecord(s, p.records.TicketRecord);
     shop::storage::IndexKeyCommand(p, "I", 2, shop::app::TicketIndexKeys(p));
     if (p.index.IndexStatus != 0) Fail("cannot insert ticket " + s.ticket);
     if (!shop::app::WriteTicket(p, p.index.IndexRecordNumber).ok()) Fail("cannot write ticket " + s.ticket);

@@ -12,24 +12,10 @@
 #include "platform/seqtext.h"
 #include "storage/keyed_access.h"
 #include "tests/startup/shop_fixture.h"
+#include "tests/support/fixture_ticket.h"
 #include "values/decimal.h"
 
 namespace shop::testing {
-
-struct FixtureTicket {
-  int16_t status;
-  std::string code;
-  std::string ticket;
-  std::string name;
-  int16_t department;
-  std::string dropped;    // MMDDYY
-  std::string completed;  // MMDDYY or empty
-  std::string location;
-  int16_t operator_number;
-  int16_t pieces;
-  int64_t cents_1;
-  int64_t cents_4;
-};
 
 // Ages below are those of the report's rule on 06/15/26.
 inline std::vector<FixtureTicket> SpecialTickets() {
@@ -127,19 +113,7 @@ class TicketShopTest : public app::testing::ShopTest {
 
   void writeTicket(const FixtureTicket& f) {
     app::ClearTicket(p);
-    frame::TicketRecordVars& t = p.records.TicketRecord;
-    t.record_status = f.status;
-    t.customer_code = f.code;
-    t.ticket_number = f.ticket;
-    t.customer_name = f.name;
-    t.department = f.department;
-    t.drop_in_stamp = f.dropped + "0930";
-    t.complete_stamp = f.completed.empty() ? "" : f.completed + "1600";
-    t.location = f.location;
-    t.operator_number = f.operator_number;
-    t.items[0].item_pieces = f.pieces;
-    t.amount_1 = values::Decimal::FromParts(false, static_cast<uint64_t>(f.cents_1), -2);
-    t.amount_4 = values::Decimal::FromParts(false, static_cast<uint64_t>(f.cents_4), -2);
+    FillTicketRecord(f, p.records.TicketRecord);
     storage::IndexKeyCommand(p, "I", 2, app::TicketIndexKeys(p));
     ASSERT_EQ(p.index.IndexStatus, 0);
     ASSERT_TRUE(app::WriteTicket(p, p.index.IndexRecordNumber).ok());
