@@ -6,6 +6,10 @@
 
 namespace shop::ui {
 
+// What ends a printed line, and what ends a page.
+inline const std::string kLineEnd = "\r\n";
+inline const std::string kFormFeed = "\f";
+
 class PrintLineBuilder {
  public:
   // Characters that print, one column each.

@@ -2,6 +2,7 @@
 
 #include "frame/shop_state.h"
 #include "ui/field_entry.h"
+#include "ui/print_line.h"
 #include "ui/screen.h"
 #include "values/decimal_text.h"
 
@@ -185,7 +186,7 @@ void PrintText(UiContext& p, const std::string& text) {
     status = p.os.printer->write(text);
 }
 
-void PrintLine(UiContext& p, const std::string& text) { PrintText(p, text + "\r\n"); }
+void PrintLine(UiContext& p, const std::string& text) { PrintText(p, text + kLineEnd); }
 
 bool EndReport(UiContext& p) {
   platform::Status s = p.printer.job_status;

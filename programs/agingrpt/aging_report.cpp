@@ -17,8 +17,8 @@ using values::Decimal;
 using values::FormatWithMask;
 using values::MaskValue;
 
-const std::string kLineEnd = "\r\n";
-const std::string kFormFeed = "\f";
+using ui::kLineEnd;
+using ui::kFormFeed;
 const std::string kColumnHeading =
     "Cust Code    Name           Department      Ticket"
     "  Lctn      Pcs    Total  Oper  Drop In  Complete "

@@ -25,8 +25,8 @@ const std::string kNameCodeMask = "\\     \\_,\\ \\";
 const std::string kCountMask = "Inactive Customer Count:  ########";
 const std::string kClosingStars = "*   *   *   *   *";
 const std::string kNeverPaid = "*None* ";
-const std::string kFormFeed = "\f";
-const std::string kLineEnd = "\r\n";
+using ui::kFormFeed;
+using ui::kLineEnd;
 
 // Characters pos (from 1) to pos + len - 1, as far as the text goes.
 std::string Mid(const std::string& text, size_t pos, size_t len) {

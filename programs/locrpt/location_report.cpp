@@ -13,8 +13,8 @@ using values::Decimal;
 using values::FormatWithMask;
 using values::NumericValue;
 
-const std::string kLineEnd = "\r\n";
-const std::string kFormFeed = "\f";
+using ui::kLineEnd;
+using ui::kFormFeed;
 const std::string kTitle = "LOCATION/TICKET INVENTORY REPORT";
 const std::string kFirstHeading =
     "| ----------------------------------- Location Order -------------------------------------"

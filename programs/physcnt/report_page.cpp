@@ -7,8 +7,8 @@
 namespace shop::physcnt {
 namespace {
 
-constexpr const char* kFormFeed = "\x0c";
-constexpr const char* kLineEnd = "\r\n";
+using ui::kFormFeed;
+using ui::kLineEnd;
 constexpr const char* kClosingStars = "*  *  *  *  *  *";
 constexpr int kRightFieldWidth = 14;  // "DATE: MM/DD/YY", and "PAGE: " under it
 

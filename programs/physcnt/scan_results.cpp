@@ -16,8 +16,8 @@ constexpr int32_t kEntriesPerPage = 52;
 constexpr size_t kTicketShown = 6;
 constexpr const char* kTitle = "SCAN RESULTS";
 constexpr const char* kColumns = "      Loctn   Ticket   Department   Error Scans";
-constexpr const char* kFormFeed = "\x0c";
-constexpr const char* kLineEnd = "\r\n";
+using ui::kFormFeed;
+using ui::kLineEnd;
 
 // The fields of entry i's line, the number first.
 ui::RowCells FieldsOf(int32_t i, const ScanEntry& entry, const DepartmentNameList& names) {
