@@ -12,13 +12,13 @@
 #include "station_fixture.h"
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
-#include "storage/kit_network.h"
 
 namespace shop::storage {
 namespace {
 
 using testing::ForkStations;
 using testing::HostStation;
+using testing::KitStation;
 using testing::ShopDirectory;
 
 constexpr int kCommands = 600;
@@ -41,10 +41,9 @@ std::string KeysOf(int station, int j) {
 
 // Inserts, and deletes every fourth of its inserts again.
 int Work(const ShopDirectory& dir, int station, Station* told) {
-  HostStation s(dir, station);
-  StationKitNetwork network(s.p);
-  IndexKit kit(s.files, &network);
-  if (kit.command("Y\\2").status != kDone || kit.command("O\\C:T.IDX\\1").status != kDone) return 2;
+  KitStation s(dir, station);
+  IndexKit& kit = s.kit;
+  if (!s.open("C:T.IDX")) return 2;
   for (int j = 0; j < kCommands; ++j) {
     const KitResult& r = kit.command("I\\1\\" + KeysOf(station, j));
     if (r.status != kDone) return 3;

@@ -10,7 +10,6 @@
 #include "station_fixture.h"
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
-#include "storage/kit_network.h"
 
 namespace shop::storage {
 namespace {
@@ -18,6 +17,7 @@ namespace {
 using testing::FailedChildren;
 using testing::ForkStations;
 using testing::HostStation;
+using testing::KitStation;
 using testing::ShopDirectory;
 
 constexpr int kStations = 20;
@@ -47,10 +47,9 @@ struct Outcome {
 // Inserts its tickets, searches each one back, deletes every third, and
 // looks at the other stations' customers meanwhile.
 int WorkOnIndex(const ShopDirectory& dir, int station, Outcome* outcome) {
-  HostStation s(dir, station);
-  StationKitNetwork network(s.p);
-  IndexKit kit(s.files, &network);
-  if (kit.command("Y\\2").status != kDone || kit.command("O\\C:TICKETS.IDX\\1").status != kDone) return 2;
+  KitStation s(dir, station);
+  IndexKit& kit = s.kit;
+  if (!s.open("C:TICKETS.IDX")) return 2;
   for (int j = 0; j < kInserts; ++j) {
     const Keys keys = KeysOf(station, j);
     const KitResult inserted = kit.command("I\\1\\" + Joined(keys));

@@ -13,7 +13,6 @@
 #include "station_fixture.h"
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
-#include "storage/kit_network.h"
 
 namespace shop::storage {
 namespace {
@@ -21,6 +20,7 @@ namespace {
 using testing::FailedChildren;
 using testing::ForkStations;
 using testing::HostStation;
+using testing::KitStation;
 using testing::ShopDirectory;
 
 bool Take(platform::LockService& locks, const std::string& name) {
@@ -83,10 +83,9 @@ std::string KeyOf(int station, int j) {
 
 // Inserts its keys in lock mode 2, noting the record number each was given.
 int Insert(const ShopDirectory& dir, int station, Told* told) {
-  HostStation s(dir, station);
-  StationKitNetwork network(s.p);
-  IndexKit kit(s.files, &network);
-  if (kit.command("Y\\2").status != kDone || kit.command("O\\C:T.IDX\\1").status != kDone) return 2;
+  KitStation s(dir, station);
+  IndexKit& kit = s.kit;
+  if (!s.open("C:T.IDX")) return 2;
   for (int j = 0; j < kInserts; ++j) {
     const KitResult& r = kit.command("I\\1\\" + KeyOf(station, j));
     if (r.status != kDone) return 3;

@@ -16,6 +16,7 @@
 
 #include "app/program.h"
 #include "storage/index_kit.h"
+#include "storage/kit_network.h"
 #include "tests/support/host_station.h"
 
 namespace shop::storage::testing {
@@ -47,6 +48,20 @@ inline void WireStation(Program& p, platform::Environment& env, platform::FileSy
 // One station of the directory (see tests/support/host_station.h).
 struct HostStation : shop::testing::HostStation {
   HostStation(const ShopDirectory& dir, int connection) : shop::testing::HostStation(dir.path(), connection) {}
+};
+
+// A station with an index kit of its own, whose network calls go through the
+// station's lock file.
+struct KitStation : shop::testing::HostStation {
+  KitStation(const std::string& dir, int connection)
+      : shop::testing::HostStation(dir, connection), network(p), kit(files, &network) {}
+  KitStation(const ShopDirectory& dir, int connection) : KitStation(dir.path(), connection) {}
+  // The lock mode, then the index in slot 1; false when either fails.
+  bool open(const std::string& index, int mode = 2) {
+    return kit.command("Y\\" + std::to_string(mode)).status == 0 && kit.command("O\\" + index + "\\1").status == 0;
+  }
+  StationKitNetwork network;
+  IndexKit kit;
 };
 
 // Forks one child per station number 1 to count; once all are forked they

@@ -77,18 +77,7 @@ class TwoHostTest : public ::testing::Test {
 
 // One station on a host: the shop directory and its lock file through that
 // host's mount.
-struct Station {
-  Station(const std::string& dir, int connection)
-      : env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}}), files(env), locks(dir + "/SHOP.LCK", connection, "") {
-    testing::WireStation(p, env, files, clock, console, locks);
-  }
-  platform::MapEnvironment env;
-  platform::HostFileSystem files;
-  platform::FixedClock clock;
-  platform::VirtualConsole console;
-  platform::FileLockService locks;
-  Program p;
-};
+using Station = shop::testing::HostStation;
 
 template <class T>
 T* Shared() {
@@ -254,10 +243,9 @@ TEST_F(TwoHostTest, AStationKilledHoldingTheLockHoldsUpNoOtherHost) {
   auto* killed_at = Shared<std::atomic<int64_t>>();
   const std::vector<pid_t> waiters = testing::ForkStations(kWaiters, [&](int station) {
     enterHost(1);
-    Station s(dir(1), station + 1);
-    StationKitNetwork network(s.p);
-    IndexKit kit(s.files, &network);
-    if (kit.command("Y\\2").status || kit.command("O\\C:T.IDX\\1").status) return 5;
+    testing::KitStation s(dir(1), station + 1);
+    IndexKit& kit = s.kit;
+    if (!s.open("C:T.IDX")) return 5;
     if (kit.command("I\\1\\W" + std::to_string(station)).status) return 4;
     (*done)[station] = Clock::now().time_since_epoch().count() - killed_at->load();
     return 0;
