@@ -13,25 +13,14 @@
 
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/csv_rows.h"
+#include "tests/support/shell_run.h"
 
 namespace shop::e2e {
 
-inline std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::CommandOutput;
 
-// The output of a shell command line.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
+// The whole file; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& path) { return testing::ReadBytes(path); }
 
 // The fields of one CSV line, quotes removed.
 using shop::testing::CsvCells;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/shell_run.h"
 
 namespace shop::e2e {
 namespace {
@@ -23,10 +24,7 @@ namespace {
 constexpr const char* kClock = "1996-01-15 14:05";
 constexpr size_t kRecordLength = 128;
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadAll(const std::filesystem::path& path) { return shop::testing::ReadBytes(path); }
 
 void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

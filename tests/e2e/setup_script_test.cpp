@@ -15,6 +15,7 @@
 
 #include "tests/case_name.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/shell_run.h"
 
 namespace shop::e2e {
 namespace {
@@ -105,15 +106,9 @@ class SetupScript : public ::testing::TestWithParam<SetupCase> {
     const std::string script = std::string(SHOP_SOURCE_DIR) + "/scripts/setup.sh";
     const std::string command = "/usr/bin/env -i PATH=" + ShellQuote((dir_ / "bin").string()) + " /bin/bash " +
                                 ShellQuote(script) + " " + GetParam().list + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = ::pclose(pipe);
-    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    const testing::ShellResult ran = testing::RunShell(command);
+    status = ran.exit_code;
+    return ran.out;
   }
   std::string log() const {
     std::ifstream in(dir_ / "log");

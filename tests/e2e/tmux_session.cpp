@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/shell_run.h"
+
 namespace shop::e2e {
 namespace {
 
@@ -18,15 +20,9 @@ constexpr auto kPollInterval = 20ms;
 
 // Runs a shell command; its standard output, or nullopt when it failed.
 std::optional<std::string> Run(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int rc = ::pclose(pipe);
-  if (rc != 0) return std::nullopt;
-  return out;
+  testing::ShellResult ran = testing::RunShell(command);
+  if (ran.exit_code != 0) return std::nullopt;
+  return std::move(ran.out);
 }
 
 // A new directory of this user's for one server's socket; empty when none

@@ -19,26 +19,12 @@
 
 #include "platform/cp437.h"
 #include "platform/pdf_pages.h"
+#include "tests/support/shell_run.h"
 #include "ui/printer_state.h"
 
 namespace shop::testing {
 
 using PageLines = std::vector<std::vector<std::string>>;
-
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline std::string TempPath(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("shop-pdf-" + std::to_string(::getpid()));

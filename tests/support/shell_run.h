@@ -1,9 +1,11 @@
 #pragma once
-// Runs a shell command line for a test: its exit status and its standard
-// output (standard error as the line redirects it).
+// Shell command lines and files for tests: a command's exit status and its
+// standard output (standard error as the line redirects it), a file's bytes.
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace shop::testing {
@@ -23,6 +25,15 @@ inline ShellResult RunShell(const std::string& command) {
   const int status = ::pclose(pipe);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// The command's standard output, whatever its exit status.
+inline std::string CommandOutput(const std::string& command) { return RunShell(command).out; }
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace shop::testing
