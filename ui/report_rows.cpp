@@ -74,6 +74,7 @@ std::string AmountText(const values::Decimal& amount) {
 }
 
 RowSink CsvReport::sink() {
+  if (p_.os.csv == nullptr) return {};  // no CSV device: the rows are not kept
   return [this](const RowCells& cells) { text_ += CsvLine(cells); };
 }
 
