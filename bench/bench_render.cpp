@@ -68,8 +68,8 @@ void MakeShop(const fs::path& shop) {
 // agingrpt's start-up on the shop's host files, the printer of the setting.
 class Station : shop::testing::HostStation {
  public:
-  Station(const fs::path& shop, const std::string& printer) : HostStation(shop.string(), 0) {
-    env.set("SHOP_PRINTER", printer);
+  Station(const fs::path& shop, const std::string& printer_setting) : HostStation(shop.string(), 0) {
+    env.set("SHOP_PRINTER", printer_setting);
     clock.set("06-15-2026", "10:30:00");
     printer_ = platform::OpenPrinterDevice(env);
     p.os.printer = printer_.get();
