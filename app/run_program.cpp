@@ -4,6 +4,7 @@
 
 #include "frame/setup_parse.h"
 #include "platform/host_machine.h"
+#include "storage/network.h"
 
 namespace shop::app {
 namespace {
@@ -11,12 +12,16 @@ namespace {
 bool InShopDirectory(const Program& p) { return p.os.files->exists(frame::kFileDirectoryFile); }
 
 // Held until the process ends; a second process on the same connection
-// simply finds it taken.
-void ClaimStationPresence(Program& p) {
+// simply finds it taken. While shopdata reindex runs it holds every
+// station's: the program is refused, with the reason.
+std::string ClaimStationPresence(Program& p, const std::string& program) {
   bool granted = false;
   if (p.os.locks && InShopDirectory(p)) {
     (void)p.os.locks->lockSet({StationPresenceName(p.os.locks->connectionNumber())}, false, &granted);
+    if (!granted && storage::ReindexRunning(p))
+      return "shopdata reindex is rebuilding the indexes of this shop; start " + program + " again when it has finished";
   }
+  return {};
 }
 
 }  // namespace
@@ -32,7 +37,11 @@ int RunProgram(const RunOptions& options, const std::function<void(Program&)>& b
   Program p;
   p.os = machine.platform();
   p.printer.program_name = options.name;
-  ClaimStationPresence(p);
+  if (const std::string refused = ClaimStationPresence(p, options.name); !refused.empty()) {
+    (void)machine.closeTerminal();
+    std::fprintf(stderr, "%s: %s\n", options.name.c_str(), refused.c_str());
+    return 1;
+  }
   int code = 0;
   bool show_last_screen = false;  // a fatal message stays readable in the shell
   try {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "storage/index_format.h"
+#include "storage/index_kit.h"
 
 namespace shop::storage {
 
@@ -37,6 +38,7 @@ class Checker {
     checkFreeChain();
     checkAccounted();
     checkRecords();
+    reportPastLastRecord();
     return problems_;
   }
 
@@ -164,6 +166,7 @@ class Checker {
     }
     checkPadding(e, where);
     uint32_t r = format::EntryRecord(e, h_.key_field);
+    if (r > kHighestRecordNumber && past_last_++ == 0) first_past_last_ = where() + " names record " + Num(r);
     auto& counts = records_[r];
     counts.resize(h_.key_count);
     ++counts[e[0] - 1];
@@ -184,6 +187,16 @@ class Checker {
         return;
       }
     }
+  }
+
+  // Entries of records no data file can hold: the first is named.
+  void reportPastLastRecord() {
+    if (h_.highest > kHighestRecordNumber)
+      report("header: record numbers up to " + Num(h_.highest) + " issued, past " + Num(kHighestRecordNumber) +
+             ", the last a data file holds");
+    if (past_last_ == 0) return;
+    std::string more = past_last_ > 1 ? " (and " + Num(past_last_ - 1) + " more entries past it)" : "";
+    report(first_past_last_ + ", past " + Num(kHighestRecordNumber) + ", the last a data file holds" + more);
   }
 
   void checkEndMarker() {
@@ -271,6 +284,8 @@ class Checker {
   std::array<uint8_t, format::kMaxKeyLength + 1 + 4> previous_{};
   bool have_previous_ = false;
   bool seen_end_ = false;
+  uint64_t past_last_ = 0;  // entries naming a record past the last
+  std::string first_past_last_;
   std::vector<std::string> problems_;
 };
 

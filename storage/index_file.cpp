@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "storage/index_kit.h"
+#include "storage/index_swap.h"
 
 namespace shop::storage {
 
@@ -127,6 +128,7 @@ int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, s
 }
 
 int IndexFile::openFiles(platform::FileSystem& fs) {
+  FinishSwap(fs, names_);  // a rebuild stopped between its renames
   std::unique_ptr<platform::File> node_file;
   std::unique_ptr<platform::File> map_file;
   if (!fs.open(names_.nodeFile(), platform::OpenMode::ReadWrite, &node_file).ok() ||
@@ -143,12 +145,14 @@ int IndexFile::noteIdentities() {
 
 int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
 
-int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
+bool IndexFile::filesCurrent(platform::FileSystem& fs, bool changing) const {
   platform::FileIdentity map, node;
-  if (fs.identity(names_.mapFile(), &map).ok() && map == map_identity_ &&
-      (!changing || (fs.identity(names_.nodeFile(), &node).ok() && node == node_identity_)))
-    return kDone;
-  return openFiles(fs);
+  return fs.identity(names_.mapFile(), &map).ok() && map == map_identity_ &&
+         (!changing || (fs.identity(names_.nodeFile(), &node).ok() && node == node_identity_));
+}
+
+int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
+  return filesCurrent(fs, changing) ? kDone : openFiles(fs);
 }
 
 int IndexFile::reload() {

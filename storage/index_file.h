@@ -73,6 +73,9 @@ class IndexFile {
   // reads asks after the map file alone, one look-up; a change asks after
   // both.
   int followReplaced(platform::FileSystem& fs, bool changing);
+  // Whether the names still stand for the files open (the map file alone
+  // unless changing).
+  bool filesCurrent(platform::FileSystem& fs, bool changing) const;
   // Rereads the header and empties the node buffers.
   int reload();
   // On a network or FUSE file system (nothing on a local disk): refresh drops

@@ -185,12 +185,20 @@ int readKeys(KitCommand& p, const format::Header& h, uint32_t record, std::vecto
   return kDone;
 }
 
+// The number the next insert takes. A new one past the last number a data
+// file can hold is 27: the index has none left to give. (A freed number
+// goes back out as it was issued.)
+int NextRecord(IndexFile& index, uint32_t* record, bool* from_stack) {
+  if (int s = index.nextRecord(record, from_stack)) return s;
+  return !*from_stack && *record > kHighestRecordNumber ? kReadError : kDone;
+}
+
 KitResult insertRecord(KitCommand& p, IndexFile& index) {
   std::vector<EntryBytes> entries;
   if (int s = readKeys(p, index.header(), 0, &entries)) return Outcome(s);
   uint32_t record = 0;
   bool from_stack = false;
-  if (int s = index.nextRecord(&record, &from_stack)) return Outcome(s);
+  if (int s = NextRecord(index, &record, &from_stack)) return Outcome(s);
   // The number is taken in the header that goes to disk with the first
   // entry's change, after any nodes the change appends: an insert that stops
   // part way leaves a record short of entries, never entries of a number
@@ -395,7 +403,7 @@ KitResult onSlot(KitCommand& p, IndexFile& index) {
     case 'Q': {
       uint32_t record = 0;
       bool from_stack = false;
-      if (int s = index.nextRecord(&record, &from_stack)) return Outcome(s);
+      if (int s = NextRecord(index, &record, &from_stack)) return Outcome(s);
       return number(record);
     }
     case 'T':
@@ -421,15 +429,21 @@ KitResult onSlot(KitCommand& p, IndexFile& index) {
 
 IndexKit::IndexKit(platform::FileSystem& files, KitNetwork* network) : files_(files), network_(network) {}
 
-IndexKit::~IndexKit() = default;
+IndexKit::~IndexKit() {
+  for (int slot = 1; slot <= kSlots; ++slot)
+    if (slots_[slot - 1]) (void)settle(slot);
+}
 
-// Modes 2 and 3 hold the index's network lock for the length of the body.
+// The index's network lock for the length of the body: in modes 2 and 3 for
+// every command, in the others for a command that changes the index, so that
+// no change slips past a station that holds the index for a while (shopdata
+// reindex). Only mode 3 is refused instead of waiting.
 template <typename Body>
-KitResult IndexKit::locked(const std::string& lock_name, const Body& body) {
-  if ((lock_mode_ != 2 && lock_mode_ != 3) || !network_) return body();
+KitResult IndexKit::locked(const std::string& lock_name, bool changing, const Body& body) {
+  if (!network_ || (lock_mode_ != 2 && lock_mode_ != 3 && !changing)) return body();
   if (!network_->logNamedRecord(lock_name)) return Outcome(kLogFailed);
   KitResult r = Outcome(kLockRefused);
-  if (network_->lockRecordSet(lock_mode_ == 2)) r = body();
+  if (network_->lockRecordSet(lock_mode_ != 3)) r = body();
   network_->clearNamedRecord(lock_name);
   return r;
 }
@@ -484,10 +498,12 @@ KitResult IndexKit::run(const std::string& text) {
   // next other command on the slot.
   const bool bulk = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
   p.header_in_memory = bulk;
-  return locked(index->lockName(), [&] {
-    if (int s = bulk ? kDone : index->flush()) return Outcome(s);
+  return locked(index->lockName(), Has(p.letter, kWrites), [&] {
+    // Z drops what memory holds; every other command keeps it.
+    if (int s = bulk ? kDone : p.letter == 'Z' ? index->flush() : settle(p.slot)) return Outcome(s);
     if (int s = prepare(*index, Has(p.letter, kWrites))) return Outcome(s);
     index->holdWrites(bulk);
+    bulk_pending_[p.slot - 1] = bulk_pending_[p.slot - 1] || bulk;
     KitResult r = onSlot(p, *index);
     if (int s = shared() ? index->writeThrough() : kDone; s && r.status == kDone) r = Outcome(s);
     return r;
@@ -503,8 +519,20 @@ KitResult IndexKit::run(const std::string& text) {
 // and 3 nor closing and reopening the map file after an update (all modes
 // but 4) is needed here.
 int IndexKit::prepare(IndexFile& index, bool changing) {
-  if (!shared()) return kDone;
+  if (!shared()) return changing && network_ ? followRebuilt(index) : kDone;
   int s = lock_mode_ == 1 || !network_ ? index.reopen(files_) : index.followReplaced(files_, changing);
+  if (!s) s = index.refresh();
+  return s ? s : index.reload();
+}
+
+// Modes 0 and 4 trust the header and nodes they hold; but when another
+// station put new files under the index's names while this one waited for
+// the lock (a rebuild), a change goes to the new files, read afresh. Nodes
+// still held back go to the old files first: they were changes made before.
+int IndexKit::followRebuilt(IndexFile& index) {
+  if (index.filesCurrent(files_, true)) return kDone;
+  int s = index.flush();
+  if (!s) s = index.followReplaced(files_, true);
   if (!s) s = index.refresh();
   return s ? s : index.reload();
 }
@@ -523,7 +551,7 @@ KitResult IndexKit::create(KitCommand& p) {
   releaseSlot(p.slot);
   char key_type = type[0];
   int key_field = key_type == format::kInteger ? format::kIntegerKeyField : static_cast<int>(key_length) + 1;
-  return locked(names.lockName(), [&] {
+  return locked(names.lockName(), true, [&] {
     std::unique_ptr<IndexFile> index;
     format::Header header = format::NewHeader(key_field, static_cast<int>(key_count), key_type);
     if (int s = IndexFile::Create(files_, names, header, &index)) return Outcome(s);
@@ -542,7 +570,7 @@ KitResult IndexKit::open(KitCommand& p) {
   if (!p.take(&f) || !format::ParseIndexNames(f, files_.currentDrive(), &names)) return Outcome(kBadCommand);
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
   releaseSlot(p.slot);
-  return locked(names.lockName(), [&] {
+  return locked(names.lockName(), false, [&] {
     std::unique_ptr<IndexFile> index;
     if (int s = IndexFile::Open(files_, names, &index)) return Outcome(s);
     slots_[p.slot - 1] = std::move(index);
@@ -554,13 +582,23 @@ KitResult IndexKit::close(KitCommand& p) {
   std::string_view f;
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
   if (!slots_[p.slot - 1]) return Outcome(kSlotNotOpen);
-  int status = slots_[p.slot - 1]->flush();
+  int status = settle(p.slot);
   releaseSlot(p.slot);
   return Outcome(status);
 }
 
+// The nodes and the header a bulk load held back go to disk.
+int IndexKit::settle(int slot) {
+  IndexFile& index = *slots_[slot - 1];
+  int status = index.flush();
+  if (!status && bulk_pending_[slot - 1] && !index.failed()) status = index.writeChangedHeader();
+  bulk_pending_[slot - 1] = false;
+  return status;
+}
+
 // Closes the slot's files, if open, and releases both on the network.
 void IndexKit::releaseSlot(int slot) {
+  if (slots_[slot - 1]) (void)settle(slot);
   std::unique_ptr<IndexFile> index = std::move(slots_[slot - 1]);
   if (!index || !network_) return;
   network_->clearFile(index->names().nodeFile());

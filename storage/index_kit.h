@@ -63,6 +63,10 @@ enum KitStatus : int {
   kLogFailed = 145,
 };
 
+// The last record number the kit gives: the programs' data files hold at
+// most 32766 records.
+inline constexpr uint32_t kHighestRecordNumber = 32766;
+
 struct KitResult {
   int status = kDone;
   // The record number of the command (32 bits; the suite's callers use the
@@ -101,8 +105,10 @@ class IndexKit {
   KitResult open(KitCommand& p);
   KitResult close(KitCommand& p);
   template <typename Body>
-  KitResult locked(const std::string& lock_name, const Body& body);
+  KitResult locked(const std::string& lock_name, bool changing, const Body& body);
   int prepare(IndexFile& index, bool changing);
+  int followRebuilt(IndexFile& index);
+  int settle(int slot);
   // Modes 1 to 3: other stations may change the index between commands.
   bool shared() const { return lock_mode_ >= 1 && lock_mode_ <= 3; }
   void releaseSlot(int slot);
@@ -112,6 +118,7 @@ class IndexKit {
   int lock_mode_ = 0;
   uint32_t last_record_ = 0;
   std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
+  std::array<bool, kSlots> bulk_pending_{};  // a bulk load's header not yet written
   std::vector<std::string_view> fields_;  // the fields of the command running
   KitResult result_;  // kept, so that its key keeps its buffer from command to command
 };

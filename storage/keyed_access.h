@@ -16,7 +16,7 @@
 namespace shop::storage {
 
 // The largest record number a data file may hold.
-inline constexpr int32_t kMaxRecordNumber = 32766;
+inline constexpr int32_t kMaxRecordNumber = static_cast<int32_t>(kHighestRecordNumber);
 
 // The status text shown for a kit status; empty for those without one.
 std::string IndexStatusText(int status);

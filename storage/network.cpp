@@ -295,6 +295,15 @@ void ClearRecordSet(StorageContext& p) {
   p.net.logged_records.clear();
 }
 
+// Taken and let go at once: only the reindex holds it for longer.
+bool ReindexRunning(StorageContext& p) {
+  bool granted = false;
+  if (!p.os.locks || p.os.locks->holds(kReindexClaim)) return false;
+  if (!p.os.locks->lockSet({kReindexClaim}, false, &granted).ok()) return false;
+  if (granted) (void)p.os.locks->unlock(kReindexClaim);
+  return !granted;
+}
+
 // Print capture belongs to the server's print queues, which a shared
 // directory does not have; the request is accepted and has no effect.
 void ControlPrintCapture(StorageContext& /*p*/, int16_t& status, int16_t /*function*/) { status = kNetDone; }

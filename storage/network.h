@@ -78,4 +78,11 @@ void ClearRecordSet(StorageContext& p);
 
 void ControlPrintCapture(StorageContext& p, int16_t& status, int16_t function);
 
+// The claim a tool that must be alone with the shop's files (shopdata
+// reindex) holds for its whole run, before it takes every station's.
+inline constexpr const char* kReindexClaim = "SHOP REINDEX";
+// Whether another station holds that claim: asked by a program that found
+// its station's presence claim taken, to tell the operator why.
+bool ReindexRunning(StorageContext& p);
+
 }  // namespace shop::storage

@@ -1,5 +1,6 @@
 // The kit's results and the bytes it leaves in the files, case by case.
 #include <cstring>
+#include <functional>
 
 #include "tests/indexkit/kit_fixture.h"
 
@@ -324,6 +325,62 @@ TEST(IndexNames, LockNameIsThirteenCharacters) {
     ASSERT_TRUE(format::ParseIndexNames(c.name, 'C', &names)) << c.name;
     EXPECT_EQ(names.lockName(), c.lock);
   }
+}
+
+// A bulk load's header is written by whatever command follows it on the
+// slot, K and the end of the kit included, in the modes that hold it back.
+TEST_F(KitTest, BulkLoadThenCloseLeavesASoundHeader) {
+  const struct {
+    const char* name;
+    std::function<void(IndexKit&)> after;
+  } cases[] = {{"K", [](IndexKit& k) { EXPECT_EQ(k.command("K\\1").status, 0); }},
+               {"S", [](IndexKit& k) { EXPECT_EQ(k.command("S\\1\\1\\K3").status, 0); }},
+               {"the kit's end", [](IndexKit&) {}}};
+  for (const char* mode : {"Y\\0", "Y\\4"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(mode) + ", then " + c.name);
+      platform::MemoryFileSystem files;
+      {
+        IndexKit bulk(files, nullptr);
+        ASSERT_EQ(bulk.command("C\\T.IDX\\8\\1\\A\\1").status, 0);
+        for (int i = 1; i <= 8; ++i) ASSERT_EQ(bulk.command("I\\1\\K" + std::to_string(i)).status, 0);
+        for (int r : {2, 4, 6, 7, 8}) ASSERT_EQ(bulk.command("D\\" + std::to_string(r) + "\\Y\\1\\K" + std::to_string(r)).status, 0);
+        ASSERT_EQ(bulk.command(mode).status, 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(bulk.command("B\\1\\N" + std::to_string(i)).status, 0);
+        c.after(bulk);
+      }
+      EXPECT_THAT(CheckIndex(files, "C:T.IDX"), IsEmpty());
+      IndexKit other(files, nullptr);
+      ASSERT_EQ(other.command("O\\T.IDX\\1").status, 0);
+      EXPECT_EQ(other.command("U\\1").record, 2u);
+      EXPECT_EQ(other.command("I\\1\\NEXT").record, 4u) << "the next free number, not one the bulk load took";
+    }
+  }
+}
+
+TEST_F(KitTest, NewRecordNumbersStopAt32766) {
+  ok("C\\T.IDX\\8\\1\\A\\1");
+  format::Put32(map().data() + 1, 32765);  // as though 32765 had been issued
+  ok("Z\\1");
+  EXPECT_EQ(ok("I\\1\\LAST").record, 32766u);
+  EXPECT_EQ(run("Q\\1").status, 27);
+  EXPECT_EQ(run("I\\1\\PAST").status, 27);
+  EXPECT_EQ(run("B\\1\\PAST").status, 27);
+  EXPECT_EQ(ok("T\\1").record, 32766u);
+  ok("D\\32766\\Y\\1\\LAST");
+  EXPECT_EQ(ok("I\\1\\AGAIN").record, 32766u) << "a freed number goes out again";
+}
+
+TEST_F(KitTest, CheckerNamesAnEntryPastTheLastRecordNumber) {
+  ok("C\\T.IDX\\8\\1\\A\\1");
+  format::Put32(map().data() + 1, 32770);
+  ok("Z\\1");
+  ok("1\\1\\32767\\1\\A");
+  ok("1\\1\\32770\\1\\B");
+  const std::vector<std::string> problems = check();
+  EXPECT_THAT(problems, ::testing::Contains("header: record numbers up to 32770 issued, past 32766, the last a data file holds"));
+  EXPECT_THAT(problems, ::testing::Contains("node 1 entry 1 names record 32767, past 32766, the last a data file holds "
+                                            "(and 1 more entries past it)"));
 }
 
 }  // namespace

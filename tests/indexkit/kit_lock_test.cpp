@@ -40,8 +40,34 @@ class LockTest : public KitTest {
 TEST_F(LockTest, CreateMarksBothFilesShareableAndCloseReleasesThem) {
   ASSERT_EQ(station.command("C\\TPhyscal.IDX\\8\\1\\A\\2").status, 0);
   ASSERT_EQ(station.command("K\\2").status, 0);
-  EXPECT_THAT(net.calls, ElementsAre("shareable C:TPHYSCAL.IDX", "shareable C:TPHYSCAL.MAP",
-                                     "release C:TPHYSCAL.IDX", "release C:TPHYSCAL.MAP"));
+  EXPECT_THAT(net.calls, ElementsAre("log C:TPHYSCALIDX", "lock wait", "shareable C:TPHYSCAL.IDX",
+                                     "shareable C:TPHYSCAL.MAP", "clear C:TPHYSCALIDX", "release C:TPHYSCAL.IDX",
+                                     "release C:TPHYSCAL.MAP"));
+}
+
+// In the modes that take no lock for each command, a change still waits for
+// the index's lock (mode 3 is refused at once): a station that holds it for
+// long (shopdata reindex) keeps every change out. Reads take none.
+TEST_F(LockTest, InEveryModeAChangeTakesTheIndexLock) {
+  const struct {
+    const char* mode;
+    bool lock_ok;
+    int status;
+    const char* lock;
+  } cases[] = {{"Y\\0", true, 0, "lock wait"},  {"Y\\1", true, 0, "lock wait"},
+               {"Y\\4", true, 0, "lock wait"},  {"Y\\0", false, 144, "lock wait"},
+               {"Y\\3", false, 144, "lock at once"}};
+  int key = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.lock_ok ? "" : ", refused"));
+    ASSERT_EQ(station.command(c.mode).status, 0);
+    net.lock_ok = c.lock_ok;
+    for (const std::string& change : {"I\\1\\K" + std::to_string(++key), std::string("W\\1")}) {
+      net.calls.clear();
+      EXPECT_EQ(station.command(change).status, c.status) << change;
+      EXPECT_THAT(net.calls, ElementsAre("log C:TPHYSCALIDX", c.lock, "clear C:TPHYSCALIDX")) << change;
+    }
+  }
 }
 
 TEST_F(LockTest, ModesTwoAndThreeLockTheIndexForEachCommand) {
@@ -133,13 +159,14 @@ TEST_F(LockTest, AStationFollowsTheIndexFilesNowUnderTheNames) {
 TEST(TreeLimit, AnInsertThatWouldGrowAnEighthLevelIsRefused) {
   platform::MemoryFileSystem fs;
   IndexKit kit(fs, nullptr);
-  ASSERT_EQ(kit.command("C\\T.IDX\\120\\4\\A\\1").status, 0);
+  // Sixteen key numbers, so that the tree is full before the record numbers run out.
+  ASSERT_EQ(kit.command("C\\T.IDX\\120\\16\\A\\1").status, 0);
   KitResult r;
   uint32_t n = 0;
   char key[16];
   auto keys = [&](uint32_t i) {
     std::string text;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 16; ++k) {
       std::snprintf(key, sizeof key, "\\%d%06u", k, i);
       text += key;
     }

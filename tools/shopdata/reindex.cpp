@@ -2,7 +2,12 @@
 // Every whole record keeps its record number: each is loaded in order, then
 // the numbers that were free (on the old free stack, or marked unused in the
 // record) are deleted again, so they stay free. The new index is built under
-// a name of its own and then takes the old one's place.
+// a name of its own and then takes the old one's place (storage/index_swap.h).
+//
+// For its whole run the rebuild holds the reindex claim, every station's
+// presence and each index's network lock from its rebuild on: a program
+// cannot start, and a station's change to an index waits (or, in lock mode
+// 3, is refused) until the new index is in place.
 #include <algorithm>
 #include <set>
 
@@ -10,6 +15,7 @@
 #include "app/setup_files.h"
 #include "storage/index_format.h"
 #include "storage/index_kit.h"
+#include "storage/index_swap.h"
 #include "storage/network.h"
 #include "tools/shopdata/shop_records.h"
 #include "tools/shopdata/shop_tool.h"
@@ -29,18 +35,38 @@ class StationClaims {
   explicit StationClaims(ShopTool& tool) : p_(tool.program()) {}
   ~StationClaims() {
     storage::ClearFileSet(p_);
+    storage::ClearRecordSet(p_);
     for (const std::string& name : held_) (void)p_.os.locks->unlock(name);
   }
   StationClaims(const StationClaims&) = delete;
   StationClaims& operator=(const StationClaims&) = delete;
 
+  void takeReindexClaim();
   void takeStations();
   void takeFiles(const std::vector<std::string>& names);
+  // Waits for the index's network lock, which a station's kit holds for one
+  // command at a time, and keeps it.
+  void takeIndex(const storage::format::IndexNames& names);
 
  private:
   Program& p_;
   std::vector<std::string> held_;
 };
+
+void StationClaims::takeReindexClaim() {
+  bool granted = false;
+  const platform::Status s = p_.os.locks->lockSet({storage::kReindexClaim}, false, &granted);
+  if (!s.ok()) throw ToolError{s.message()};
+  if (!granted) throw ToolError{"another shopdata reindex is running in this shop"};
+  held_.push_back(storage::kReindexClaim);
+}
+
+void StationClaims::takeIndex(const storage::format::IndexNames& names) {
+  int16_t status = storage::kNetDone;
+  storage::LogNamedRecord(p_, status, names.lockName());
+  if (status == storage::kNetDone) storage::LockRecordSet(p_, status, 1);
+  if (status != storage::kNetDone) throw ToolError{"cannot take the lock of " + names.nodeFile()};
+}
 
 void StationClaims::takeStations() {
   std::vector<int> running;
@@ -71,19 +97,10 @@ void StationClaims::takeFiles(const std::vector<std::string>& names) {
   }
 }
 
-// The node file name of the index built beside the old one: its base name's
-// last character (the eighth at most) made "$".
-std::string BuildName(const std::string& index_name) {
+storage::format::IndexNames IndexNamesOf(const std::string& index_name) {
   storage::format::IndexNames names;
   if (!storage::format::ParseIndexNames(index_name, 'C', &names)) throw ToolError{index_name + ": not an index name"};
-  std::string base = names.base.substr(0, std::min<size_t>(names.base.size(), 7)) + "$";
-  return std::string(1, names.drive) + ":" + base + "." + names.extension;
-}
-
-std::string MapNameOf(const std::string& index_name) {
-  storage::format::IndexNames names;
-  if (!storage::format::ParseIndexNames(index_name, 'C', &names)) throw ToolError{index_name + ": not an index name"};
-  return names.mapFile();
+  return names;
 }
 
 void RequireWritable(ShopTool& tool, const std::string& name) {
@@ -96,7 +113,11 @@ void RequireWritable(ShopTool& tool, const std::string& name) {
 class Rebuild {
  public:
   Rebuild(ShopTool& tool, ShopRecords& records)
-      : tool_(tool), records_(records), kit_(tool.files(), nullptr), build_name_(BuildName(records.indexName())) {}
+      : tool_(tool),
+        records_(records),
+        kit_(tool.files(), nullptr),
+        names_(IndexNamesOf(records.indexName())),
+        build_name_(storage::RebuildNames(names_).nodeFile()) {}
 
   // Builds the new index and puts it in the old one's place; the summary.
   std::string run();
@@ -113,6 +134,7 @@ class Rebuild {
   ShopTool& tool_;
   ShopRecords& records_;
   storage::IndexKit kit_;
+  storage::format::IndexNames names_;
   std::string build_name_;
   std::vector<uint32_t> free_;  // in the order they are freed
   std::vector<std::vector<std::string>> keys_;
@@ -167,14 +189,12 @@ void Rebuild::freeNumbers() {
 }
 
 void Rebuild::replaceOldIndex() {
-  for (const auto& [from, to] : {std::pair{build_name_, records_.indexName()},
-                                 std::pair{MapNameOf(build_name_), records_.mapName()}}) {
-    const platform::Status s = tool_.files().rename(from, to);
-    if (!s.ok()) throw ToolError{"cannot put the rebuilt index in place: " + s.message()};
-  }
+  const platform::Status s = storage::SwapInRebuilt(tool_.files(), names_);
+  if (!s.ok()) throw ToolError{"cannot put the rebuilt index in place: " + s.message()};
 }
 
 void Rebuild::build() {
+  storage::FinishSwap(tool_.files(), names_);  // an earlier rebuild stopped between its renames
   noteFreeNumbers();
   command('C', {build_name_, std::to_string(records_.keyLength()), std::to_string(records_.keyCount()), "A",
                 std::to_string(kBuildSlot)});
@@ -186,9 +206,7 @@ void Rebuild::build() {
 
 void Rebuild::removeBuildFiles() {
   kit_.command("K\\" + std::to_string(kBuildSlot));
-  for (const std::string& name : {build_name_, MapNameOf(build_name_)}) {
-    if (tool_.files().exists(name)) (void)tool_.files().remove(name);
-  }
+  storage::RemoveRebuilt(tool_.files(), names_);
 }
 
 std::string Rebuild::run() {
@@ -219,11 +237,13 @@ std::vector<std::string> ReindexShop(ShopTool& tool, const std::vector<std::stri
   if (!error.empty()) throw ToolError{error};
   tool.joinStations();
   StationClaims claims(tool);
+  claims.takeReindexClaim();
   claims.takeStations();
   std::vector<std::string> summaries;
   for (const std::string& name : which) {
     ShopRecords records(tool, name);
     if (records.indexName().empty()) throw ToolError{records.dataName() + ": the file directory gives it no index"};
+    claims.takeIndex(IndexNamesOf(records.indexName()));
     claims.takeFiles({records.dataName(), records.indexName(), records.mapName()});
     for (const std::string& file : {records.dataName(), records.indexName(), records.mapName()}) {
       RequireWritable(tool, file);
