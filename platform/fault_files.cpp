@@ -34,6 +34,13 @@ struct FaultyFileSystem::State {
   std::vector<Fault> faults;
   uint64_t full_from_write = 0;  // 0: the disk has room
   uint64_t fired = 0;
+  uint64_t changes = 0;
+  std::function<void(uint64_t)> before_change;
+
+  void change() {
+    ++changes;
+    if (before_change) before_change(changes);
+  }
 
   uint64_t& counter(FileOp op) { return counts[static_cast<size_t>(op)]; }
 
@@ -66,6 +73,7 @@ class FaultyFile : public File {
   }
 
   Status write(uint64_t offset, const void* buf, size_t n) override {
+    state_->change();
     if (const State::Fault* f = state_->next(FileOp::Write)) return fail(FileOp::Write, f->err);
     if (state_->diskFull()) {
       uint64_t size = 0;
@@ -82,6 +90,7 @@ class FaultyFile : public File {
   Status size(uint64_t* out) override { return base_->size(out); }
 
   Status truncate(uint64_t size) override {
+    state_->change();
     if (const State::Fault* f = state_->next(FileOp::Truncate)) return fail(FileOp::Truncate, f->err);
     return base_->truncate(size);
   }
@@ -112,6 +121,20 @@ Status FaultyFileSystem::open(const std::string& dos_name, OpenMode mode, std::u
   if (!s.ok()) return s;
   *out = std::make_unique<FaultyFile>(std::move(file), state_);
   return Status::Ok();
+}
+
+Status FaultyFileSystem::remove(const std::string& dos_name) {
+  state_->change();
+  return base_.remove(dos_name);
+}
+
+Status FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  state_->change();
+  return base_.rename(from, to);
+}
+
+void FaultyFileSystem::beforeEachChange(std::function<void(uint64_t change)> hook) {
+  state_->before_change = std::move(hook);
 }
 
 uint64_t FaultyFileSystem::count(FileOp op) const { return state_->counts[static_cast<size_t>(op)]; }

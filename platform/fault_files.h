@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ class FaultyFileSystem : public FileSystem {
 
   bool exists(const std::string& dos_name) override { return base_.exists(dos_name); }
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
-  Status remove(const std::string& dos_name) override { return base_.remove(dos_name); }
-  Status rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
+  Status remove(const std::string& dos_name) override;
+  Status rename(const std::string& from, const std::string& to) override;
   Status identity(const std::string& dos_name, FileIdentity* out) override { return base_.identity(dos_name, out); }
   bool writable(const std::string& dos_name) override { return base_.writable(dos_name); }
   Status makeDirectory(char drive) override { return base_.makeDirectory(drive); }
@@ -46,6 +47,10 @@ class FaultyFileSystem : public FileSystem {
   void clearFaults();
   // How many calls a fault has failed (or cut short) since the last reset.
   uint64_t fired() const;
+  // Called before every call that changes the files (a write, a truncate, a
+  // rename, a remove) with its number, from 1: a test stops or slows the
+  // caller at each step in turn.
+  void beforeEachChange(std::function<void(uint64_t change)> hook);
 
   // Shared with the files opened through it, which may outlive it.
   struct State;

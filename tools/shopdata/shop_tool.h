@@ -35,6 +35,11 @@ class ShopTool {
 
   Program& program() { return p_; }
   platform::FileSystem& files() { return *files_; }
+  // Puts files between the tool and the shop's own (a test's faults).
+  void useFiles(platform::FileSystem& files) {
+    files_ = &files;
+    p_.os.files = &files;
+  }
   const std::string& dir() const { return dir_; }
   // The host directory of drive C, where the shop's set-up files lie.
   std::string shopDirectory() const { return host_files_.driveDirectory('C'); }
