@@ -9,7 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/run_program.h"
+#include "platform/locks.h"
+#include "storage/network.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/ui/shop_key_tables.h"
 
@@ -75,6 +79,28 @@ TEST_F(SuiteInShell, ReindexIsRefusedWhileTheMenuRunsInTheShop) {
   ASSERT_TRUE(s->waitFor("menu ended 0")) << s->lastCapture();
   EXPECT_EQ(std::system((reindex + " >/dev/null").c_str()), 0);
   EXPECT_EQ(stderrText(), "");
+}
+
+// While reindex holds the shop (its claim and every station's presence), a
+// program started is refused with the reason, not left to run beside it.
+TEST_F(SuiteInShell, AProgramStartedWhileReindexRunsIsRefusedWithTheReason) {
+  const fs::path shop = dir_ / "shop";
+  ASSERT_EQ(std::system(("SHOP_CLOCK=1996-01-15 " + ShellQuote(BinDir() + "/shopdata") + " demo " +
+                         ShellQuote(shop.string()) + " --tickets 10 --customers 2 >/dev/null")
+                            .c_str()),
+            0);
+  platform::FileLockService reindex((shop / "SHOP.LCK").string(), 0, "");
+  std::vector<std::string> claims = {storage::kReindexClaim};
+  for (int connection = 0; connection <= 255; ++connection) claims.push_back(app::StationPresenceName(connection));
+  bool granted = false;
+  ASSERT_TRUE(reindex.lockSet(claims, false, &granted).ok());
+  ASSERT_TRUE(granted);
+  auto s = startMenu(shop);
+  ASSERT_TRUE(s->waitFor("menu ended 1")) << s->lastCapture();
+  EXPECT_NE(stderrText().find("E$KOR: shopdata reindex is rebuilding the indexes of this shop; start E$KOR again "
+                              "when it has finished"),
+            std::string::npos)
+      << stderrText();
 }
 
 }  // namespace
