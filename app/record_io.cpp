@@ -1,9 +1,13 @@
 #include "app/record_io.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "storage/index_check.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
+#include "ui/screen.h"
 
 namespace shop::app {
 
@@ -20,6 +24,13 @@ std::string RecordFileName(Program& p, int16_t n) {
   return f != nullptr ? f->file->name() : "file " + std::to_string(n);
 }
 
+// "TICKETS.DAT Holds 250 Records; The Index Names Record 400"
+std::string ShortFileMessage(Program& p, int16_t n, uint64_t whole, uint32_t named) {
+  const std::string name = RecordFileName(p, n);
+  return name.substr(name.find(':') + 1) + " Holds " + std::to_string(whole) + (whole == 1 ? " Record" : " Records") +
+         "; The Index Names Record " + std::to_string(named);
+}
+
 // Why the network layer's last call failed: the server's reason, or a plain
 // refusal when it gave none.
 std::string LockFailure(const Program& p) {
@@ -27,6 +38,32 @@ std::string LockFailure(const Program& p) {
 }
 
 }  // namespace
+
+bool RecordPastEnd(Program& p, int16_t n, int32_t r, uint64_t* whole) {
+  const storage::RandomFile* f = storage::RandomFileAt(p, n);
+  uint64_t size = 0;
+  if (f == nullptr || f->record_length < 1 || r < 1 || !f->file->size(&size).ok()) return false;
+  // A last record cut short still counts: its bytes on file are read.
+  const uint64_t length = static_cast<uint64_t>(f->record_length);
+  const uint64_t held = (size + length - 1) / length;
+  if (whole != nullptr) *whole = held;
+  return static_cast<uint64_t>(r) > held;
+}
+
+std::string UnreadRecordMessage(Program& p, int16_t n, int32_t r, const std::string& what) {
+  uint64_t whole = 0;
+  if (RecordPastEnd(p, n, r, &whole)) return ShortFileMessage(p, n, whole, static_cast<uint32_t>(r));
+  return what + " Record " + std::to_string(r) + " Cannot Be Read";
+}
+
+bool ShowIfShorterThanIndex(Program& p, int16_t n, const std::string& index_name) {
+  const uint32_t named = storage::HighestLiveRecord(*p.os.files, index_name);
+  uint64_t whole = 0;
+  if (named == 0 || !RecordPastEnd(p, n, static_cast<int32_t>(std::min<uint32_t>(named, INT32_MAX)), &whole))
+    return true;
+  ui::ShowErrorWaitEsc(p, ShortFileMessage(p, n, whole, named));
+  return false;
+}
 
 platform::Status RecordWriteError(Program& p, int16_t n, int32_t r, const std::string& why) {
   return platform::Status::Error("cannot write record " + std::to_string(r) + " of " + RecordFileName(p, n) + ": " + why);

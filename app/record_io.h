@@ -18,15 +18,29 @@ using frame::RecordBytes;
 // reads as zero). False when file n is not open or r is not a record number.
 bool ReadRecordBytes(Program& p, int16_t n, int32_t r, size_t size, frame::RecordBytes& bytes);
 
+// Whether record r of data file n lies past the end of the file: no byte
+// of it is on file. *whole: the records the file holds, a last one cut
+// short included.
+bool RecordPastEnd(Program& p, int16_t n, int32_t r, uint64_t* whole = nullptr);
+
 // Hands record r of data file n (at least size bytes) to decode. False when
-// it cannot be read; decode is then not called.
+// it cannot be read or lies past the file's end; decode is then not called.
 template <class Decode>
 bool ReadDecodedRecord(Program& p, int16_t n, int32_t r, size_t size, Decode decode) {
   frame::RecordBytes bytes;
-  if (!ReadRecordBytes(p, n, r, size, bytes)) return false;
+  if (RecordPastEnd(p, n, r) || !ReadRecordBytes(p, n, r, size, bytes)) return false;
   decode(std::span<const uint8_t>(bytes));
   return true;
 }
+
+// What a program shows for record r of data file n that it could not read:
+// for a record past the end "TICKETS.DAT Holds 250 Records; The Index Names
+// Record 400", else what + " Record <r> Cannot Be Read".
+std::string UnreadRecordMessage(Program& p, int16_t n, int32_t r, const std::string& what);
+
+// Whether data file n holds every record its index (index_name) names;
+// when not, the message above has been shown (Esc waited for).
+bool ShowIfShorterThanIndex(Program& p, int16_t n, const std::string& index_name);
 
 // Runs write, which writes record r of data file n, under the
 // logical-record lock of record lock_record of that file: logs the name and

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "app/customer_record.h"
 #include "app/exit.h"
+#include "app/param_record.h"
+#include "app/ticket_record.h"
 #include "frame/file_params.h"
 #include "platform/seqtext.h"
 #include "storage/network.h"
@@ -69,6 +72,31 @@ void TakeNetworkStation(Program& p, int16_t station_count) {
   }
 }
 
+// The file directory entries whose records the programs lay out themselves,
+// with the record length of that layout.
+struct KnownLayout {
+  int entry;
+  int16_t length;
+};
+constexpr KnownLayout kKnownLayouts[] = {
+    {kCustomerLogicalFile, static_cast<int16_t>(kCustomerRecordSize)},
+    {kTicketLogicalFile, static_cast<int16_t>(kTicketRecordSize)},
+    {frame::kOperatorListFile, 40},
+    {kParamLogicalFile, 256},
+};
+
+// A record length the layout does not have would read every record wrong
+// (0 or less: the file could not be used at all).
+void RequireKnownLayout(Program& p, int j, int16_t length) {
+  for (const KnownLayout& known : kKnownLayouts) {
+    if (known.entry != j || length == known.length) continue;
+    const std::string name = text::TrimBlanks(p.shop.FileDirectory[j][5]);
+    EndWithMessage(p, std::string(frame::kFileDirectoryFile) + " entry " + std::to_string(j) +
+                          (name.empty() ? "" : " (" + name + ")") + ": record length " + std::to_string(length) +
+                          ", not " + std::to_string(known.length));
+  }
+}
+
 }  // namespace
 
 void ReleaseFile(Program& p, const std::string& name) {
@@ -88,6 +116,7 @@ void LoadFileDirectory(Program& p) {
       EndWithMessage(p, std::string(frame::kFileDirectoryFile) + " entry " + std::to_string(j) + ": record length " +
                             Quoted(entry[4]) + " is not a number");
     }
+    RequireKnownLayout(p, j, *length);
     std::string data_file = entry[1] + ":" + entry[5];
     if (*length > 0 && p.os.files->exists(data_file)) ReleaseFile(p, data_file);
   }

@@ -6,6 +6,7 @@
 #include "frame/file_params.h"
 #include "app/record_io.h"
 #include "storage/keyed_access.h"
+#include "ui/screen.h"
 #include "values/decimal_text.h"
 
 namespace shop::app {
@@ -96,6 +97,12 @@ bool ReadTicket(Program& p, int16_t n) {
   const auto decode = [&p](std::span<const uint8_t> bytes) { DecodeTicket(bytes, p.records.TicketRecord); };
   if (ReadDecodedRecord(p, p.records.TicketFileNumber, n, kTicketRecordSize, decode)) return true;
   ClearTicket(p);
+  return false;
+}
+
+bool ReadTicketOrShow(Program& p, int16_t n) {
+  if (ReadTicket(p, n)) return true;
+  ui::ShowErrorWaitEsc(p, UnreadRecordMessage(p, p.records.TicketFileNumber, n, "Ticket"));
   return false;
 }
 

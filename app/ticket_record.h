@@ -38,6 +38,9 @@ void OpenTicketFile(Program& p);
 // the end of the file read as zero. False, with TicketRecord cleared, when
 // the file is not open or n is below 1.
 [[nodiscard]] bool ReadTicket(Program& p, int16_t n);
+// ReadTicket; when the record cannot be read, shows why (a record past the
+// end of the file is named with the file's count) and waits for Esc.
+[[nodiscard]] bool ReadTicketOrShow(Program& p, int16_t n);
 
 // Writes TicketRecord as record n under the record's lock: ticket_number
 // right-justified, location right-justified when it is a number above 0, the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/param_record.h"
+#include "app/record_io.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
 #include "frame/file_params.h"
@@ -22,7 +23,10 @@ ReportHead ReportHeadOf(const Program& p) {
 
 bool OpenTicketFileForReport(Program& p) {
   OpenTicketFile(p);
-  return p.index.IndexStatus == 0 && storage::RandomFileAt(p, p.records.TicketFileNumber) != nullptr;
+  if (p.index.IndexStatus != 0 || storage::RandomFileAt(p, p.records.TicketFileNumber) == nullptr) return false;
+  if (ShowIfShorterThanIndex(p, p.records.TicketFileNumber, p.files.IndexFileName)) return true;
+  storage::CloseIndexedFile(p, p.records.TicketFileNumber);
+  return false;
 }
 
 bool HandTicketFileToSort(Program& p) {
@@ -67,9 +71,7 @@ bool ReadSortedRecordNumbers(Program& p, int16_t n, std::vector<int16_t>& number
 
 bool ReadSortedTicket(Program& p, const std::vector<int16_t>& numbers, size_t i) {
   const int16_t record = i < numbers.size() ? numbers[i] : 0;
-  if (record > 0 && ReadTicket(p, record)) return true;
-  ui::ShowErrorWaitEsc(p, "Ticket Record " + std::to_string(record) + " Cannot Be Read");
-  return false;
+  return ReadTicketOrShow(p, record);
 }
 
 namespace {

@@ -74,6 +74,7 @@ struct Station {
 // Record 1, and record 2 when the bytes reach into it.
 int16_t RecordsHeld(size_t size, size_t length) { return size > length ? 2 : 1; }
 
+
 // A record module as the fuzzer drives it.
 struct Module {
   std::string file;
@@ -91,6 +92,14 @@ const Module kCustomers{"CUSTOMER.DAT", "C:CUSTOMER.DAT", app::kCustomerRecordSi
 const Module kParams{"PARAMS.DAT", "C:PARAMS  .DAT", kParamLength,
                      [](Program& p, int16_t n) { return app::ReadParam(p, kParamFile, n); },
                      [](Program& p, int16_t n) { return app::WriteParam(p, kParamFile, n); }, false};
+
+// The binary records of a file that holds none: past its end, record 1 is
+// not read.
+int16_t BinaryRecordsHeld(Station& s, const Module& m, size_t size) {
+  if (size > 0) return RecordsHeld(size, m.length);
+  Check(!m.read(s.p, 1));
+  return 0;
+}
 
 template <class Vars>
 struct Rounds {
@@ -159,7 +168,8 @@ std::vector<values::Decimal> Amounts(const frame::CustomerRecordVars& c) {
 }
 
 void FuzzTickets(Station& s, size_t size) {
-  for (int16_t n = 1; n <= RecordsHeld(size, kTickets.length); ++n) {
+  const int16_t held = BinaryRecordsHeld(s, kTickets, size);
+  for (int16_t n = 1; n <= held; ++n) {
     const auto tickets = RoundTrips(s, kTickets, n, &frame::RecordState::TicketRecord);
     Check(tickets.stored.size() == 2);
     Check(SameIntegers(tickets.first, tickets.read[0]));
@@ -169,7 +179,8 @@ void FuzzTickets(Station& s, size_t size) {
 }
 
 void FuzzCustomers(Station& s, size_t size) {
-  for (int16_t n = 1; n <= RecordsHeld(size, kCustomers.length); ++n) {
+  const int16_t held = BinaryRecordsHeld(s, kCustomers, size);
+  for (int16_t n = 1; n <= held; ++n) {
     const auto customers = RoundTrips(s, kCustomers, n, &frame::RecordState::CustomerRecord);
     Check(customers.stored.size() == 2);
     Check(std::equal(customers.original.begin() + kCustomerFiller, customers.original.end(),

@@ -291,6 +291,24 @@ class Checker {
 
 }  // namespace
 
+uint32_t HighestLiveRecord(platform::FileSystem& files, const std::string& index_name) {
+  format::IndexNames names;
+  std::unique_ptr<platform::File> map;
+  std::vector<uint8_t> bytes;
+  if (!format::ParseIndexNames(index_name, files.currentDrive(), &names) ||
+      !files.open(names.mapFile(), platform::OpenMode::Read, &map).ok() || !map->refresh().ok() ||
+      !map->readAll(&bytes).ok() || bytes.size() < format::kHeaderSize)
+    return 0;
+  const Header h = format::DecodeHeader(bytes.data());
+  std::set<uint32_t> freed;
+  const size_t held = (bytes.size() - format::kHeaderSize) / format::kStackEntrySize;
+  for (size_t i = 0; i < held && i < h.free_count; ++i)
+    freed.insert(format::Get32BE(&bytes[format::kHeaderSize + i * format::kStackEntrySize]));
+  uint32_t r = h.highest;
+  while (r > 0 && freed.count(r)) --r;
+  return r;
+}
+
 std::vector<std::string> CheckIndex(platform::FileSystem& files, const std::string& index_name) {
   format::IndexNames names;
   if (!format::ParseIndexNames(index_name, files.currentDrive(), &names))

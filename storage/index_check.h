@@ -16,4 +16,8 @@ namespace shop::storage {
 // every record issued and not freed.
 std::vector<std::string> CheckIndex(platform::FileSystem& files, const std::string& index_name);
 
+// The highest record number the index has issued and not freed, from its
+// map file (0 when there is none, or the map cannot be read).
+uint32_t HighestLiveRecord(platform::FileSystem& files, const std::string& index_name);
+
 }  // namespace shop::storage

@@ -438,12 +438,16 @@ IndexKit::~IndexKit() {
 // every command, in the others for a command that changes the index, so that
 // no change slips past a station that holds the index for a while (shopdata
 // reindex). Only mode 3 is refused instead of waiting.
+//
+// In the other modes a lock that cannot be had at all (a wait that fails: no
+// usable lock file) leaves the change as those modes made it before, unlocked.
 template <typename Body>
 KitResult IndexKit::locked(const std::string& lock_name, bool changing, const Body& body) {
-  if (!network_ || (lock_mode_ != 2 && lock_mode_ != 3 && !changing)) return body();
-  if (!network_->logNamedRecord(lock_name)) return Outcome(kLogFailed);
+  const bool every = lock_mode_ == 2 || lock_mode_ == 3;
+  if (!network_ || (!every && !changing)) return body();
+  if (!network_->logNamedRecord(lock_name)) return every ? Outcome(kLogFailed) : body();
   KitResult r = Outcome(kLockRefused);
-  if (network_->lockRecordSet(lock_mode_ != 3)) r = body();
+  if (network_->lockRecordSet(lock_mode_ != 3) || !every) r = body();
   network_->clearNamedRecord(lock_name);
   return r;
 }

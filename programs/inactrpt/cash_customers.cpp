@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/customer_record.h"
+#include "app/record_io.h"
 #include "storage/index_kit.h"
 #include "storage/keyed_access.h"
 #include "ui/screen.h"
@@ -46,7 +47,7 @@ CashCustomerWalk GatherCashCustomers(Program& p) {
   while (p.index.IndexStatus == storage::kDone) {
     const int16_t record = p.index.IndexRecordNumber;
     if (!app::ReadCustomer(p, record)) {
-      ui::ShowErrorWaitEsc(p, "Customer Record " + std::to_string(record) + " Cannot Be Read");
+      ui::ShowErrorWaitEsc(p, app::UnreadRecordMessage(p, p.records.CustomerFileNumber, record, "Customer"));
       walk.complete = false;
       return walk;
     }

@@ -63,7 +63,7 @@ Feed CountedTicketSource::next(CountedTicket& item) {
   if (!file_.read(n_++, item.counted)) return Feed::Stop;
   bool failed = false;
   const bool filed = TicketOnFile(p_, item.counted, failed);
-  if (failed || (filed && !app::ReadTicket(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
+  if (failed || (filed && !app::ReadTicketOrShow(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
   item.filed = filed ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;
 }
@@ -106,7 +106,7 @@ Feed TicketWalk::next(WalkedTicket& item) {
   const std::string key = p_.index.IndexKeyValue;
   bool failed = false;
   const bool counted = Holds(p_, kWorkSlot, key, failed);
-  if (failed || (!counted && !app::ReadTicket(p_, record_))) return Feed::Stop;
+  if (failed || (!counted && !app::ReadTicketOrShow(p_, record_))) return Feed::Stop;
   item.missing = counted ? nullptr : &p_.records.TicketRecord;
   return Feed::Item;
 }

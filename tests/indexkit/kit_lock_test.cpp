@@ -47,7 +47,8 @@ TEST_F(LockTest, CreateMarksBothFilesShareableAndCloseReleasesThem) {
 
 // In the modes that take no lock for each command, a change still waits for
 // the index's lock (mode 3 is refused at once): a station that holds it for
-// long (shopdata reindex) keeps every change out. Reads take none.
+// long (shopdata reindex) keeps every change out. Reads take none. A wait
+// that fails (no usable lock file) leaves mode 0 as it was.
 TEST_F(LockTest, InEveryModeAChangeTakesTheIndexLock) {
   const struct {
     const char* mode;
@@ -55,7 +56,7 @@ TEST_F(LockTest, InEveryModeAChangeTakesTheIndexLock) {
     int status;
     const char* lock;
   } cases[] = {{"Y\\0", true, 0, "lock wait"},  {"Y\\1", true, 0, "lock wait"},
-               {"Y\\4", true, 0, "lock wait"},  {"Y\\0", false, 144, "lock wait"},
+               {"Y\\4", true, 0, "lock wait"},  {"Y\\0", false, 0, "lock wait"},
                {"Y\\3", false, 144, "lock at once"}};
   int key = 0;
   for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include "app/record_io.h"
 #include "app/ticket_record.h"
 
 #include "storage/keyed_access.h"
@@ -157,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Justify, WriteJustifyTest,
                                            JustifyCase{"", "", "      ", "      "}),
                          test_names::Printed());
 
+// A last record cut short reads what is on file; a record past the end is
+// not read at all, and the reason names the file's count.
 TEST_F(TicketTest, ShortRecordReadsTheBytesOnFileAndZeroBeyond) {
   storeRecord(1, {{0, std::string("\x01\x00", 2)}, {2, "5551234   "}, {66, "    12"}});
   bytes("TICKETS.DAT").resize(70);  // cut inside the location
@@ -166,9 +169,10 @@ TEST_F(TicketTest, ShortRecordReadsTheBytesOnFileAndZeroBeyond) {
   EXPECT_EQ(t().location, std::string("    ", 4) + std::string(2, '\0'));
   EXPECT_TRUE(t().amount_1.isZero());
   EXPECT_EQ(t().pieces, 0);
-  ASSERT_TRUE(ReadTicket(p, 2));
-  EXPECT_EQ(t().record_status, 0);
-  EXPECT_EQ(t().customer_code, std::string(10, '\0'));
+  EXPECT_FALSE(ReadTicket(p, 2));
+  EXPECT_EQ(t(), frame::TicketRecordVars{});
+  EXPECT_EQ(app::UnreadRecordMessage(p, 2, 400, "Ticket"), "TICKETS.DAT Holds 1 Record; The Index Names Record 400");
+  EXPECT_EQ(app::UnreadRecordMessage(p, 2, 1, "Ticket"), "Ticket Record 1 Cannot Be Read");
 }
 
 TEST_F(TicketTest, ReadingWithoutAnOpenFileFailsWithACleanRecord) {

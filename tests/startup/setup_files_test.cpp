@@ -106,6 +106,14 @@ std::string DirectoryWithLength(const std::string& length) {
 }
 
 const std::string kBadLength = DirectoryWithLength("\"abc\"");
+const std::string kNegativeLength = DirectoryWithLength("-256");
+const std::string kZeroLength = DirectoryWithLength("0");
+const std::string kShortLength = DirectoryWithLength("16");
+std::string DirectoryWithOperatorLength(const std::string& length) {
+  std::string text = testing::NewShopDirectory();
+  return text.replace(text.find("40,"), 2, length);
+}
+const std::string kOperatorLength = DirectoryWithOperatorLength("128");
 const std::string kNoStationRecord = testing::StationRecord("2,\"x\",\"y\"");
 const std::string kShortStationRecord = kNoStationRecord + testing::StationRecord("1,0,0");
 const std::string kBadCount = testing::StationRecord("many,\"x\",\"y\"") + testing::StationRecord("1,0,0,0,0,0");
@@ -116,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"Kr1.Mas", "\"Customers\",\"C\",\"C\",\"\",248,\"CUSTOMER.DAT\",1\r\n",
                     "Kr1.Mas has fewer fields than expected"},
         BadFileCase{"Kr1.Mas", kBadLength.c_str(), "Kr1.Mas entry 2: record length \"abc\" is not a number"},
+        BadFileCase{"Kr1.Mas", kNegativeLength.c_str(), "Kr1.Mas entry 2 (TICKETS.DAT): record length -256, not 256"},
+        BadFileCase{"Kr1.Mas", kZeroLength.c_str(), "Kr1.Mas entry 2 (TICKETS.DAT): record length 0, not 256"},
+        BadFileCase{"Kr1.Mas", kShortLength.c_str(), "Kr1.Mas entry 2 (TICKETS.DAT): record length 16, not 256"},
+        BadFileCase{"Kr1.Mas", kOperatorLength.c_str(), "Kr1.Mas entry 11 (OPERATOR.DAT): record length 128, not 40"},
         BadFileCase{"Kr1.Mas", "\x00\x1a\xff", "Kr1.Mas has fewer fields than expected"},
         BadFileCase{"Kr1.Mas", nullptr, "cannot open Kr1.Mas"},
         BadFileCase{"Kr2.Mas", "", "Kr2.Mas record 1 has fewer fields than expected"},
