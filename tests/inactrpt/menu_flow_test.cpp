@@ -31,6 +31,11 @@ class MenuFlowTest : public testing::InactivityShopTest {
     console.type(keys);
     EXPECT_THROW(RunInactivityReports(p), platform::KeyboardGone);
   }
+  bool shows(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
   bool filesClosed() {
     return storage::RandomFileAt(p, p.records.CustomerFileNumber) == nullptr &&
            storage::RandomFileAt(p, p.records.TicketFileNumber) == nullptr;
@@ -96,6 +101,18 @@ TEST_F(MenuFlowTest, AMissingTicketIndexIsShownOnceAndNothingIsPrinted) {
   EXPECT_EQ(runToEnd(std::string("1-") + kEsc + kEsc), 0);
   ASSERT_EQ(printer.jobs.size(), 1u);
   EXPECT_EQ(printer.jobs[0], "");
+  EXPECT_TRUE(filesClosed());
+}
+
+// CUSTOMER.DAT cut short of the customers its index names: the walk names
+// the first one past the end, once, and nothing is printed.
+TEST_F(MenuFlowTest, ACustomerFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted) {
+  files.bytes("C:CUSTOMER.DAT").resize(248);
+  runUntilIdle("1-");
+  EXPECT_TRUE(shows("CUSTOMER.DAT Holds 1 Record; The Index Names Record 2"));
+  EXPECT_EQ(runToEnd(std::string("1-") + kEsc + kEsc), 0);
+  ASSERT_FALSE(printer.jobs.empty());
+  for (const std::string& job : printer.jobs) EXPECT_EQ(job, "");
   EXPECT_TRUE(filesClosed());
 }
 

@@ -129,6 +129,28 @@ TEST_F(ReportTest, AMissingTicketIndexEndsEitherReportWithOneMessage) {
   EXPECT_EQ(printer.jobs.at(0), "");
 }
 
+// TICKETS.DAT cut short of the tickets its index names: the first counted
+// ticket past the end is named once, with the file's count, and the report
+// stops without totals; the missing tickets report the same.
+TEST_F(ReportTest, ATicketFileShorterThanItsIndexStopsEitherReportWithOneMessage) {
+  fixedShop();
+  files.bytes("C:TICKETS.DAT").resize(2 * 256);
+  const struct {
+    const char* keys;
+    const char* named;  // the first ticket the report reads past the end
+  } cases[] = {{"3-", "Record 3"}, {"41", "Record 5"}};
+  for (const auto& c : cases) {
+    run(c.keys);  // left waiting at the message
+    bool shown = false;
+    for (int r = 1; r <= 25; ++r)
+      shown = shown || row(r).find(std::string("TICKETS.DAT Holds 2 Records; The Index Names ") + c.named) !=
+                           std::string::npos;
+    EXPECT_TRUE(shown) << c.keys;
+    run(kEsc);
+  }
+  for (const std::string& job : printer.jobs) EXPECT_EQ(job.find("TOTAL"), std::string::npos);
+}
+
 TEST_F(ReportTest, TheReportsHoldTheLockWhilePrinting) {
   fixedShop();
   int holder = -1;
