@@ -52,15 +52,8 @@ TEST_F(AgingrptFlow, ASortErrorWaitsForEscAndTheMenuComesBack) {
 }
 
 TEST_F(AgingrptFlow, ATicketFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted) {
-  files.bytes("C:TICKETS.DAT").resize(5 * 256);
-  console.type("4-");
-  EXPECT_THROW(RunAgingrpt(p), platform::KeyboardGone);
-  EXPECT_TRUE(screenShows("TICKETS.DAT Holds 5 Records; The Index Names Record 10"));
-  // Run again: one Esc for the message, one to leave.
-  EXPECT_EQ(run("4-\x1b\x1b"), 0);
+  expectCutTicketFileNamedOnce([&] { RunAgingrpt(p); }, "4-");
   EXPECT_TRUE(chainedToMenu());
-  ASSERT_FALSE(printer.jobs.empty());
-  for (const std::string& job : printer.jobs) EXPECT_EQ(job, "");
 }
 
 }  // namespace

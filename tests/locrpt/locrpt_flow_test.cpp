@@ -57,18 +57,9 @@ TEST_F(LocrptFlow, AMissingTicketIndexEndsTheReportWithOneMessage) {
   EXPECT_EQ(printer.jobs.at(0), "");
 }
 
-// TICKETS.DAT cut short of the records its index names: one message naming
-// both counts, then nothing is printed.
 TEST_F(LocrptFlow, ATicketFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted) {
-  files.bytes("C:TICKETS.DAT").resize(5 * 256);
-  console.type("+-");
-  EXPECT_THROW(RunLocrpt(p), platform::KeyboardGone);
-  EXPECT_TRUE(screenShows("TICKETS.DAT Holds 5 Records; The Index Names Record 10"));
-  // Run again: one Esc for the message, one to leave.
-  EXPECT_EQ(run("+-\x1b\x1b"), 0);
+  expectCutTicketFileNamedOnce([&] { RunLocrpt(p); }, "+-");
   EXPECT_TRUE(chainedToMenu());
-  ASSERT_FALSE(printer.jobs.empty());
-  for (const std::string& job : printer.jobs) EXPECT_EQ(job, "");
 }
 
 }  // namespace

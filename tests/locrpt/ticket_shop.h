@@ -3,6 +3,7 @@
 // index kit into memory files, on a fixed clock (06/15/26): what the sorted
 // ticket reports print from.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,20 @@ class TicketShopTest : public app::testing::ShopTest {
 
   // The bytes of the print job the report ran in.
   std::string printed() const { return printer.jobs.empty() ? printer.current : printer.jobs.back(); }
+  // TICKETS.DAT cut to five of the ten records its index names; a report
+  // started by keys on program waits at the message that names both counts,
+  // once: run again, one Esc dismisses it, one leaves, and nothing is printed.
+  void expectCutTicketFileNamedOnce(const std::function<void()>& program, const std::string& keys) {
+    files.bytes("C:TICKETS.DAT").resize(5 * 256);
+    console.type(keys);
+    EXPECT_THROW(program(), platform::KeyboardGone);
+    EXPECT_TRUE(screenShows("TICKETS.DAT Holds 5 Records; The Index Names Record 10"));
+    console.type(keys + "\x1b\x1b");
+    EXPECT_EQ(exitCodeOf(program), 0);
+    ASSERT_FALSE(printer.jobs.empty());
+    for (const std::string& job : printer.jobs) EXPECT_EQ(job, "");
+  }
+
   bool screenShows(const std::string& text) const {
     for (int r = 1; r <= 25; ++r) {
       if (row(r).find(text) != std::string::npos) return true;
