@@ -92,7 +92,7 @@ constexpr StatusWords kStatuses[] = {
     {shop::storage::kDiskFull, "the disk is full"},
     {shop::storage::kWriteError, "a write failed"},
     {shop::storage::kCannotClose, "the files were gone when the index was closed"},
-    {shop::storage::kReadError, "a read failed or found a damaged index"},
+    {shop::storage::kReadError, "a read failed or found a damaged index, or no record number is left"},
     {shop::storage::kLockRefused, "another station holds the index's lock (lock mode 3)"},
     {shop::storage::kLogFailed, "the lock could not be asked for"},
 };
