@@ -7,6 +7,7 @@
 
 #include "storage/index_format.h"
 #include "storage/index_kit.h"
+#include "storage/index_swap.h"
 
 namespace shop::storage {
 
@@ -25,9 +26,16 @@ std::string Run(const std::string& thing, uint64_t first, uint64_t last) {
 
 class Checker {
  public:
-  Checker(platform::FileSystem& files, const format::IndexNames& names) : files_(files), names_(names) {}
+  Checker(platform::FileSystem& files, const format::IndexNames& names)
+      : files_(files), names_(names), map_name_(names.mapFile()) {}
 
   std::vector<std::string> run() {
+    if (SwapUnfinished(files_, names_)) {
+      // What the index is: the next opening puts the rebuilt map in place.
+      map_name_ = RebuildNames(names_).mapFile();
+      report("a rebuild stopped before its map file took the old one's place: " + map_name_ +
+             " is the index's map until the next program or station opens the index and puts it in place");
+    }
     if (!readMap()) return problems_;
     checkStack();
     if (!format::HeaderSound(h_) && !nodesReadable()) return problems_;
@@ -47,8 +55,8 @@ class Checker {
 
   bool readMap() {
     std::unique_ptr<platform::File> map;
-    if (!files_.open(names_.mapFile(), platform::OpenMode::Read, &map).ok()) {
-      report("the map file " + names_.mapFile() + " cannot be opened");
+    if (!files_.open(map_name_, platform::OpenMode::Read, &map).ok()) {
+      report("the map file " + map_name_ + " cannot be opened");
       return false;
     }
     // On a network file system, the files as the server holds them.
@@ -273,6 +281,7 @@ class Checker {
 
   platform::FileSystem& files_;
   format::IndexNames names_;
+  std::string map_name_;
   std::vector<uint8_t> map_;
   std::unique_ptr<platform::File> nodes_;
   std::array<format::NodeBytes, format::kMaxHeight> levels_;  // the node being visited at each depth

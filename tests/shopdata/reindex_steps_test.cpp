@@ -155,6 +155,14 @@ TEST_F(ReindexStepsTest, AKillAtEachChangeLeavesTheOldIndexOrTheNew) {
       if (k == n) ::raise(SIGKILL);
     });
     ASSERT_TRUE(WIFSIGNALED(wstatus));
+    {
+      // Before anyone opens it, the checker sees the index it is: at most
+      // the one note that the swap waits to be finished.
+      KitStation checker(dir, 9);
+      const std::vector<std::string> problems = storage::CheckIndex(checker.files, "C:TICKETS.IDX");
+      EXPECT_LE(problems.size(), 1u);
+      for (const std::string& problem : problems) EXPECT_EQ(problem.find("a rebuild stopped"), 0u) << problem;
+    }
     const auto found = openedIndex();
     EXPECT_TRUE(found == old_index || found == new_index);
     old_left += found == old_index;
