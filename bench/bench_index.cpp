@@ -32,10 +32,12 @@ namespace {
 using shop::storage::IndexKit;
 using shop::storage::KitResult;
 
-constexpr int kRecords = 32766;
+constexpr int kSingleInserts = 1000;
+// The bulk load leaves room for the single inserts (twice, one per lock
+// mode) below 32766, where the kit's record numbers stop.
+constexpr int kRecords = 32766 - 2 * kSingleInserts;
 constexpr int kCustomers = 5461;
 constexpr int kSearches = 10000;
-constexpr int kSingleInserts = 1000;
 constexpr int kAutocommitInserts = 200;  // each one syncs the journal
 
 struct Ticket {

@@ -502,10 +502,12 @@ KitResult IndexKit::run(const std::string& text) {
   // next other command on the slot.
   const bool bulk = p.letter == 'B' && (lock_mode_ == 0 || lock_mode_ == 4);
   p.header_in_memory = bulk;
-  return locked(index->lockName(), Has(p.letter, kWrites), [&] {
+  // A bulk load is one change: its first B takes the lock, the rest follow.
+  const bool changing = Has(p.letter, kWrites) && !(bulk && bulk_pending_[p.slot - 1]);
+  return locked(index->lockName(), changing, [&] {
     // Z drops what memory holds; every other command keeps it.
     if (int s = bulk ? kDone : p.letter == 'Z' ? index->flush() : settle(p.slot)) return Outcome(s);
-    if (int s = prepare(*index, Has(p.letter, kWrites))) return Outcome(s);
+    if (int s = prepare(*index, changing)) return Outcome(s);
     index->holdWrites(bulk);
     bulk_pending_[p.slot - 1] = bulk_pending_[p.slot - 1] || bulk;
     KitResult r = onSlot(p, *index);
