@@ -7,7 +7,6 @@
 #include "programs/physcnt/report_page.h"
 #include "programs/physcnt/scan_results.h"
 #include "ui/field_entry.h"
-#include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
@@ -38,23 +37,6 @@ void ShowCommandCard(Program& p, int16_t method) {
                     ui::kColourBar);
   ui::PrintAtColour(p, 12, 18, " TO END SCANNING  : Scan (Transmit Direct) once", ui::kColourFrame);
   ui::PrintAt(p, 14, 29, "Scan 50 Tickets Maximum");
-}
-
-// A key from the keyboard, by name through key table 1.
-bool EscTyped(Program& p) {
-  const int c = p.os.console->readKey();
-  if (c == platform::kKeyboardGone) throw platform::KeyboardGone();
-  std::string text = std::to_string(c);
-  if (c == 0) {
-    const int scan = p.os.console->readKey();
-    if (scan == platform::kKeyboardGone) throw platform::KeyboardGone();
-    text = "0" + std::to_string(scan);
-  }
-  std::string name;
-  int16_t found = 0;
-  p.ui.KeyTableMask = "1";
-  ui::LookupKeyName(p, text, name, found);
-  return found != 0 && name == "ESC";
 }
 
 void ShowPortFailure(Program& p, const std::string& why) {
@@ -175,7 +157,7 @@ Reception ReceiveTransmission(Program& p, platform::SerialLine& line, WandReceiv
     }
     if (event == platform::LineEvent::kGone) throw platform::KeyboardGone();
     if (event == platform::LineEvent::kBytes) return Reception::kReceived;
-    if (EscTyped(p)) return w.received == 0 ? Reception::kAbandoned : Reception::kReceived;
+    if (WaitForAnyKey(p)) return w.received == 0 ? Reception::kAbandoned : Reception::kReceived;
   }
 }
 
