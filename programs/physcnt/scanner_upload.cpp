@@ -93,19 +93,30 @@ void PrintResults(Program& p, const ScanTable& table) {
   csv.finish();
 }
 
-// Appends the entries without error; false when the physical file was
-// locked by another station or may not be written (nothing written; the
-// scans stay on the results menu).
-bool SaveResults(Program& p, PhyscntState& s, const ScanTable& table) {
+// Appends the entries without error, each taken off the table once it is
+// written. False when the physical file was locked by another station or
+// may not be written (nothing written), or a write failed: then how many
+// were written is shown, and the scans not written stay on the results
+// menu, to be saved again without the ones written.
+bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return false;
-  for (const ScanEntry& entry : table) {
-    if (!entry.error.empty()) continue;
-    if (const platform::Status written = file.append(SavedRecord(entry)); !written.ok()) {
-      ui::ShowMessageBar(p, written.message());
-      ui::ShowErrorWaitEsc(p, " * Physical File Not Written * ");
-      break;
+  const int32_t to_write = static_cast<int32_t>(table.size()) - ErrorCount(table);
+  int32_t written = 0;
+  for (auto entry = table.begin(); entry != table.end();) {
+    if (!entry->error.empty()) {
+      ++entry;
+      continue;
     }
+    if (const platform::Status status = file.append(SavedRecord(*entry)); !status.ok()) {
+      file.close();
+      ui::ShowMessageBar(p, status.message());
+      ui::ShowErrorWaitEsc(p, " * " + std::to_string(written) + " Of " + std::to_string(to_write) +
+                                  " Scans Written: Save Again For The Rest * ");
+      return false;
+    }
+    entry = table.erase(entry);
+    ++written;
   }
   file.close();
   return true;
@@ -122,7 +133,7 @@ bool AnswerSave(Program& p) {
   }
 }
 
-Results ResultsMenu(Program& p, PhyscntState& s, const ScanTable& table, bool cut) {
+Results ResultsMenu(Program& p, PhyscntState& s, ScanTable& table, bool cut) {
   ShowScanResults(p, table);
   for (;;) {
     DrawResultsMenu(p, table, cut);
