@@ -93,7 +93,7 @@ int EntryKeys::readKey() {
 
 size_t EntryKeys::readBurst(size_t n) {
   size_t read = 0;
-  while (read < n && AtScannerPace(field_)) {
+  while (read < n && AtScannerPace(field_) && field_.back().code != kEnterKey) {
     const std::optional<int> wait = BurstWait(*TimesOf(field_));
     if (!wait || (given_back_.empty() && !console_.keyWithin(*wait))) break;
     field_.push_back(take());

@@ -81,8 +81,8 @@ class EntryKeys : public ui::KeySource {
   const KeyRun& fieldKeys() const { return field_; }
   // The field's first key was an Enter that ended the field before.
   bool tookEnterBefore() const { return took_enter_before_; }
-  // Reads on while the keys of the field go on as a burst, up to n more;
-  // gives how many it read (kept with the field's).
+  // Reads on while the keys of the field go on as a burst, up to n more or
+  // through an Enter; gives how many it read (kept with the field's).
   size_t readBurst(size_t n);
   // The last n keys of the field are read again, first.
   void giveBack(size_t n);
