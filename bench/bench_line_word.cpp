@@ -1,8 +1,9 @@
-// The word at each line of keyboard entry on a demo shop of 32,740
+// The word at each line of keyboard entry on a demo shop of 32,766
 // tickets: the time to read the physical file's keys when the entry starts,
 // and the time a line's word takes (one exact search of the ticket index in
-// lock mode 2, and the set of counted keys), over lines of tickets on file
-// and not. Goal: a few milliseconds a line at most.
+// lock mode 2, one generic search more for a ticket not on file under its
+// department, and the set of counted keys), over lines of tickets on file,
+// on file under another department, and not on file. Goal: 0.1 ms a line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace {
 using namespace shop;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTickets = 32740;  // shopdata demo fails above about 32,742 (its int16 record step wraps)
+constexpr int kTickets = 32766;
 constexpr int kLines = 5000;
 
 std::string BinDir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
@@ -57,16 +58,18 @@ int main() {
   Clock::time_point start = Clock::now();
   physcnt::CountWatch watch(p, file, s.NextRecordNumber);
   const double load = MillisSince(start);
-  int not_found = 0;
+  int words[4] = {};
   start = Clock::now();
   for (int n = 0; n < kLines; ++n) {
     const std::string ticket = frame::RightJustified(std::to_string(1001 + (n * 7919) % (kTickets + 2000)), 6);
-    not_found += watch.note({"1", ticket, std::to_string(n % 10)}) == physcnt::LineWord::kNotOnFile;
+    ++words[static_cast<int>(watch.note({"1", ticket, std::to_string(n % 10)}).word)];
   }
   const double each = MillisSince(start) / kLines;
-  std::printf("ticket file of %d tickets; %d lines (%d not on file)\n", kTickets, kLines, not_found);
+  std::printf("ticket file of %d tickets; %d lines (%d not on file, %d on file under another department)\n", kTickets,
+              kLines, words[static_cast<int>(physcnt::LineWord::kNotOnFile)],
+              words[static_cast<int>(physcnt::LineWord::kOtherDepartment)]);
   std::printf("keys of a physical file of %d lines read at the start: %.1f ms\n", kLines, load);
-  std::printf("word at each line: %.3f ms a line (goal: a few ms)\n", each);
+  std::printf("word at each line: %.4f ms a line (goal: 0.1 ms)\n", each);
   std::filesystem::remove_all(dir);
   return 0;
 }

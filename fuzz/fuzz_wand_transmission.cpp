@@ -24,11 +24,15 @@ constexpr int16_t kUntouched = -7;
 void CheckEntry(const ScanEntry& e) {
   Check(e.location.size() <= kScanWidth);
   Check(e.ticket.size() == 8);
-  Check(e.error.empty() || e.error.rfind("Bin? ", 0) == 0 || e.error.rfind("Tk?", 0) == 0);
+  const auto marked = [&e](const char* mark) { return e.error.rfind(mark, 0) == 0; };
+  Check(e.error.empty() || marked("Bin? ") || marked("Tk?") || marked("Dpt?") || marked("Tk0?"));
   Check(ScanResultLine(1, e, {}).size() == 53);
   if (!e.error.empty()) return;
   const PhysicalRecord saved = SavedRecord(e);
   Check(saved.location.size() == 6 && saved.ticket.size() == 6 && saved.department.size() == 1);
+  // Nothing saved is a line the keyboard would refuse.
+  Check(saved.department[0] >= '0' && saved.department[0] <= '9');
+  Check(saved.ticket.find_first_not_of(' ') != std::string::npos && saved.ticket != "     0");
 }
 
 void ReadBothMethods(const WandReceiveState& found, int16_t total) {

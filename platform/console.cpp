@@ -187,8 +187,15 @@ void Console::noteKeyArrival(int64_t ms) { key_times_[keys_read_++ % kKeyTimesKe
 
 void VirtualConsole::queue(int code, int gap_ms) {
   const int64_t last = keys_.empty() ? now_ms_ : keys_.back().arrival_ms;
-  keys_.push_back({code, std::max(last, now_ms_) + gap_ms + pause_ms_});
+  keys_.push_back({code, std::max(last, now_ms_) + gap_ms + pause_ms_, hold_up_ms_});
   pause_ms_ = 0;
+  hold_up_ms_ = 0;
+}
+
+void VirtualConsole::passHoldUp() {
+  if (keys_.empty() || keys_.front().hold_up_ms == 0) return;
+  now_ms_ += keys_.front().hold_up_ms;
+  keys_.front().hold_up_ms = 0;
 }
 
 void VirtualConsole::type(std::string_view keys, int gap_ms) {
@@ -201,6 +208,7 @@ void VirtualConsole::typeExtended(uint8_t scan) {
 }
 
 int VirtualConsole::readKey() {
+  passHoldUp();
   if (keys_.empty()) return kKeyboardGone;
   const ScriptedKey key = keys_.front();
   keys_.pop_front();
@@ -210,6 +218,7 @@ int VirtualConsole::readKey() {
 }
 
 bool VirtualConsole::keyWithin(int wait_ms) {
+  passHoldUp();
   if (!keys_.empty() && keys_.front().arrival_ms <= now_ms_ + wait_ms) return true;
   now_ms_ += wait_ms;
   return false;

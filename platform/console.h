@@ -148,6 +148,10 @@ class VirtualConsole : public Console {
   void typeExtended(uint8_t scan);
   // The next key typed comes ms later than it would.
   void pause(int ms) { pause_ms_ += ms; }
+  // The program is held up ms (stopped, or in a slow sync) when it next
+  // looks for a key after those queued so far: the keys typed meanwhile
+  // wait for it and are read at once, as after any stall.
+  void holdUp(int ms) { hold_up_ms_ += ms; }
   void bell() override { ++bells_; }
   int readKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
@@ -161,11 +165,15 @@ class VirtualConsole : public Console {
   struct ScriptedKey {
     int code;
     int64_t arrival_ms;
+    int hold_up_ms;  // the program's hold-up before it looks for this key
   };
   void queue(int code, int gap_ms);
+  // Lets the hold-up before the next key pass on the console's clock.
+  void passHoldUp();
   std::deque<ScriptedKey> keys_;
   int64_t now_ms_ = 0;
   int pause_ms_ = 0;
+  int hold_up_ms_ = 0;
   int bells_ = 0;
   long available_memory_ = 123456;
 };

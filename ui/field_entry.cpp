@@ -126,16 +126,25 @@ struct Key {
   bool extended;
 };
 
-int ReadByte(UiContext& p) {
-  const int c = p.os.console->readKey();
+class ConsoleKeys : public KeySource {
+ public:
+  explicit ConsoleKeys(platform::Console& console) : console_(console) {}
+  int readKey() override { return console_.readKey(); }
+
+ private:
+  platform::Console& console_;
+};
+
+int ReadByte(KeySource& keys) {
+  const int c = keys.readKey();
   if (c == platform::kKeyboardGone) throw platform::KeyboardGone();
   return c;
 }
 
-Key ReadKeyText(UiContext& p) {
-  const int c = ReadByte(p);
+Key ReadKeyText(KeySource& keys) {
+  const int c = ReadByte(keys);
   if (c != 0) return {std::to_string(c), c, false};
-  const int scan = ReadByte(p);
+  const int scan = ReadByte(keys);
   return {"0" + std::to_string(scan), scan, true};
 }
 
@@ -160,9 +169,9 @@ void RemoveCharacter(UiContext& p, Field& f) {
 
 // Takes keys until the entry ends; returns true when a special key ended it,
 // its name in name.
-bool TakeKeys(UiContext& p, Field& f, std::string& name) {
+bool TakeKeys(UiContext& p, Field& f, KeySource& keys, std::string& name) {
   for (;;) {
-    const Key key = ReadKeyText(p);
+    const Key key = ReadKeyText(keys);
     if (f.typed.empty()) {
       int16_t found = kFalse;
       LookupKeyName(p, key.text, name, found);
@@ -224,6 +233,12 @@ void ShowValue(UiContext& p, const Field& f) {
 }  // namespace
 
 void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec) {
+  ConsoleKeys keys(*p.os.console);
+  FieldEntry(p, col, row, type, len, dec, keys);
+}
+
+void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec,
+                KeySource& keys) {
   p.ui.EntryResult.clear();
   Field f{KindOf(type), col, row == 24 ? int16_t{25} : row, len, dec, {}};
   SetColour(p, kColourText);
@@ -231,7 +246,7 @@ void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type,
   PrintAt(p, f.row, f.col, "");
 
   std::string name;
-  if (TakeKeys(p, f, name)) {
+  if (TakeKeys(p, f, keys, name)) {
     p.ui.EntryResult = name;
   } else {
     p.ui.EntryResult = f.typed;

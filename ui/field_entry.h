@@ -16,4 +16,16 @@ namespace shop::ui {
 // platform::KeyboardGone when the keyboard is gone.
 void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec);
 
+// Where a field's keys come from when not straight from the console: a
+// caller that looks at keys before or after the field gives them here, one
+// byte at a time as the console does (platform::kKeyboardGone at the end).
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual int readKey() = 0;
+};
+// The same entry, its keys read from keys.
+void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type, int16_t len, int16_t dec,
+                KeySource& keys);
+
 }  // namespace shop::ui

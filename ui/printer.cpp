@@ -168,14 +168,15 @@ void SelectPrinterCodes(UiContext& p, int16_t type) {
 
 bool OpenPrintJob(UiContext& p) { return OpenJob(p); }
 
-bool ReadyPrinter(UiContext& p, const std::string& legend) {
+bool AskPrinterReady(UiContext& p, const std::string& legend) {
   ShowMessageBar(p, legend);
   ShowBottomLine(p, "Ready Printer With Paper...Press <->");
   p.ui.KeyTableMask = "10005";
   FieldEntry(p, 40, 24, "K", 1, 0);
-  if (p.ui.EntryResult == "ESC") return false;
-  return OpenJob(p);
+  return p.ui.EntryResult != "ESC";
 }
+
+bool ReadyPrinter(UiContext& p, const std::string& legend) { return AskPrinterReady(p, legend) && OpenJob(p); }
 
 void PrintText(UiContext& p, const std::string& text) {
   platform::Status& status = p.printer.job_status;

@@ -32,6 +32,9 @@ void SelectPrinterCodes(UiContext& p, int16_t type);
 // Esc cancels (false). Any other key opens the print job (true); a printer
 // that cannot be opened is shown with ShowErrorWaitEsc and cancels.
 bool ReadyPrinter(UiContext& p, const std::string& legend);
+// The same prompt without opening the job, for a report that may still be
+// refused before it prints (OpenPrintJob then): false after Esc.
+bool AskPrinterReady(UiContext& p, const std::string& legend);
 
 // Opens the print job without a prompt, for a report that its own menu choice
 // starts. A printer that cannot be opened is shown with ShowErrorWaitEsc

@@ -16,13 +16,19 @@ bool TicketFilePresent(Program& p) {
 
 }  // namespace
 
-std::string LineWordText(LineWord word) {
-  switch (word) {
+std::string LineWordText(const LineNote& note) {
+  switch (note.word) {
     case LineWord::kNotOnFile: return "Not Found";
+    case LineWord::kOtherDepartment: return "On File As Dept " + std::to_string(note.filed_department);
     case LineWord::kCountedBefore: return "Duplicate";
     case LineWord::kNone: break;
   }
   return "";
+}
+
+std::string LineWordShort(const LineNote& note) {
+  if (note.word == LineWord::kOtherDepartment) return "In Dept " + std::to_string(note.filed_department);
+  return LineWordText(note);
 }
 
 CountWatch::CountWatch(Program& p, PhysicalFile& file, int32_t next_record) : p_(p) {
@@ -38,15 +44,22 @@ void CountWatch::closeIndex() {
   index_open_ = false;
 }
 
-LineWord CountWatch::note(const PhysicalRecord& line) {
+bool CountWatch::searchFailed(bool failed) {
+  if (failed) closeIndex();
+  return failed;
+}
+
+LineNote CountWatch::note(const PhysicalRecord& line) {
   ++lines_;
-  const std::string key = CountedTicketKey(line);
-  const bool before = !counted_.insert(key).second;
+  const bool before = !counted_.insert(CountedTicketKey(line)).second;
   bool failed = false;
   const bool filed = index_open_ && TicketOnFile(p_, line, failed);
-  if (failed) closeIndex();  // shown once by the index layer; no more searches
-  if (index_open_ && !filed) return LineWord::kNotOnFile;
-  return before ? LineWord::kCountedBefore : LineWord::kNone;
+  if (!searchFailed(failed) && index_open_ && !filed) {
+    const std::string other = FiledDepartment(p_, line, failed);
+    if (!searchFailed(failed) && other.empty()) return {LineWord::kNotOnFile};
+    if (!failed) return {LineWord::kOtherDepartment, static_cast<int16_t>(other[0] - '0' + 1)};
+  }
+  return {before ? LineWord::kCountedBefore : LineWord::kNone};
 }
 
 }  // namespace shop::physcnt

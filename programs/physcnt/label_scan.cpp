@@ -4,41 +4,24 @@
 
 #include "frame/record_codec.h"
 #include "platform/console.h"
-#include "ui/field_entry.h"
 
 namespace shop::physcnt {
 namespace {
 
-constexpr int kEnter = 13;
 constexpr size_t kLabelLength = 8;
 constexpr size_t kTicketDigits = 6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The arrival times of the last n keys read, oldest first; nullopt when the
-// console does not time them.
-std::optional<std::vector<int64_t>> LastArrivals(const platform::Console& console, size_t n) {
-  std::vector<int64_t> times(n);
-  for (size_t back = 0; back < n; ++back) {
-    const std::optional<int64_t> t = console.keyTime(back);
-    if (!t) return std::nullopt;
-    times[n - 1 - back] = *t;
+// The read times of the keys; nullopt when one was not timed.
+std::optional<std::vector<int64_t>> TimesOf(const KeyRun& keys) {
+  std::vector<int64_t> times;
+  for (const EntryKey& key : keys) {
+    if (!key.at_ms) return std::nullopt;
+    times.push_back(*key.at_ms);
   }
   return times;
-}
-
-// Adds the keys of a scan that ran past its field, up to its Enter (not
-// kept); false when a pause longer than a stall came first.
-bool TakeRestOfScan(Program& p, std::string& scan) {
-  platform::Console& console = *p.os.console;
-  while (console.keyWithin(kStallMs)) {
-    const int key = console.readKey();
-    if (key == platform::kKeyboardGone) throw platform::KeyboardGone();
-    if (key == kEnter) return true;
-    if (scan.size() <= kLongestScan) scan.push_back(static_cast<char>(key));
-  }
-  return false;
 }
 
 }  // namespace
@@ -66,24 +49,69 @@ std::optional<TicketLabel> ParseTicketLabel(std::string_view scan) {
   return TicketLabel{frame::RightJustified(std::string(digits.substr(first)), kTicketDigits), std::string(1, scan[6])};
 }
 
-FieldRead ReadEntryField(Program& p, bool scanning, int16_t col, int16_t row, const std::string& type, int16_t len) {
-  platform::Console& console = *p.os.console;
-  const uint64_t before = console.keysRead();
-  p.ui.KeyTableMask = "1";
-  ui::FieldEntry(p, col, row, type, len, 0);
-  if (p.ui.EntryResult == "ESC") return {FieldRead::Kind::kEsc, {}};
-  FieldRead read;
-  read.text = std::string_view(p.ui.EntryResult);
-  const auto width = static_cast<size_t>(len);
-  // Only a field filled by its keys alone, without Enter, Backspace or a key
-  // it refused, can be the start of a scan.
-  if (!scanning || read.text.size() != width || console.keysRead() - before != width) return read;
-  const std::optional<std::vector<int64_t>> arrivals = LastArrivals(console, width);
-  const std::optional<int> wait = arrivals ? BurstWait(*arrivals) : std::nullopt;
-  if (!wait || !console.keyWithin(*wait)) return read;
-  read.kind = FieldRead::Kind::kScan;
-  read.scanEnded = TakeRestOfScan(p, read.text);
+std::optional<TicketLabel> LabelOfKeys(const KeyRun& keys) {
+  if (keys.size() != kLabelLength + 1 || keys.back().code != kEnterKey) return std::nullopt;
+  std::string text;
+  for (size_t i = 0; i < kLabelLength; ++i) {
+    if (keys[i].code <= 0 || keys[i].code > 127) return std::nullopt;
+    text.push_back(static_cast<char>(keys[i].code));
+  }
+  return ParseTicketLabel(text);
+}
+
+bool AtScannerPace(const KeyRun& keys) {
+  if (keys.empty() || !keys.front().waited) return false;
+  const std::optional<std::vector<int64_t>> times = TimesOf(keys);
+  return times && (times->size() == 1 || BurstWait(*times).has_value());
+}
+
+EntryKey EntryKeys::take() {
+  if (!given_back_.empty()) {
+    const EntryKey key = given_back_.front();
+    given_back_.pop_front();
+    return key;
+  }
+  EntryKey key;
+  key.waited = !console_.keyWithin(0);
+  key.code = console_.readKey();
+  if (key.code != platform::kKeyboardGone) key.at_ms = console_.keyTime(0);
+  return key;
+}
+
+int EntryKeys::readKey() {
+  EntryKey key = take();
+  if (enter_ends_field_) {
+    enter_ends_field_ = false;
+    if (key.code == kEnterKey) {
+      took_enter_before_ = true;
+      key = take();
+    }
+  }
+  if (key.code != platform::kKeyboardGone) field_.push_back(key);
+  return key.code;
+}
+
+size_t EntryKeys::readBurst(size_t n) {
+  size_t read = 0;
+  while (read < n && AtScannerPace(field_) && field_.back().code != kEnterKey) {
+    const std::optional<int> wait = BurstWait(*TimesOf(field_));
+    if (!wait || (given_back_.empty() && !console_.keyWithin(*wait))) break;
+    field_.push_back(take());
+    ++read;
+  }
   return read;
+}
+
+void EntryKeys::giveBack(size_t n) {
+  n = std::min(n, field_.size());
+  given_back_.insert(given_back_.begin(), field_.end() - static_cast<std::ptrdiff_t>(n), field_.end());
+  field_.resize(field_.size() - n);
+}
+
+void EntryKeys::awaitKey() {
+  if (!given_back_.empty()) return;
+  if (readKey() == platform::kKeyboardGone) throw platform::KeyboardGone();
+  giveBack(1);
 }
 
 bool LabelScanningOn(Program& p) { return p.os.env->getOr("SHOP_SCAN_LABELS", "1") != "0"; }

@@ -193,7 +193,7 @@ void DisplayPhysicalTickets(Program& p, PhyscntState& s) {
       continue;
     }
     ui::ShowBottomLine(p, "Press <Enter> ");
-    WaitForAnyKey(p);
+    if (WaitForAnyKey(p)) return;  // Esc: back to the main menu at once
     row = kFirstListRow;
     ui::ClearToEnd(p, kFirstListRow, 1);
   }
@@ -201,21 +201,26 @@ void DisplayPhysicalTickets(Program& p, PhyscntState& s) {
   WaitForAnyKey(p);
 }
 
+// The printer is asked first; the job opens only once the physical file
+// and the ticket index are there, so a refused report prints nothing.
 void PrintDiscrepancies(Program& p, PhyscntState& s) {
   p.printer.report_name = "discrepancy";
-  if (!ui::ReadyPrinter(p, " <Esc>=Cancel ")) return;
+  if (!ui::AskPrinterReady(p, " <Esc>=Cancel ")) return;
   PhysicalFile file(p, s);
+  if (!file.isOpen() || file.reportEmpty() || !OpenTicketIndex(p)) return;
+  const bool printing = ui::OpenPrintJob(p);
   ui::CsvReport csv(p);
-  if (file.isOpen() && !file.reportEmpty() && OpenTicketIndex(p)) {
+  if (printing) {
     ui::ShowMessageBar(p, " Printing Discrepancy Report... ");
     CountedTicketSource source(p, file, s.NextRecordNumber);
     PrintInBlocks(p, [&](const Sink& out) {
       PrintDiscrepancyReport(IdentityOf(p), [&](CountedTicket& item) { return WhilePrinting(p, source, item); }, out,
                              csv.sink());
     });
-    CloseTicketIndex(p);
   }
+  CloseTicketIndex(p);
   file.close();
+  if (!printing) return;
   ui::EndReport(p);
   csv.finish();
 }

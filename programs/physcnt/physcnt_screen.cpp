@@ -1,6 +1,7 @@
 #include "programs/physcnt/physcnt_screen.h"
 
 #include "platform/console.h"
+#include "ui/key_tables.h"
 #include "ui/screen.h"
 #include "values/print_mask.h"
 
@@ -8,10 +9,20 @@ namespace shop::physcnt {
 
 void Bell(Program& p) { p.os.console->writeConsole(kBell); }
 
-void WaitForAnyKey(Program& p) {
-  int key = p.os.console->readKey();
-  if (key == 0) key = p.os.console->readKey();
-  if (key == platform::kKeyboardGone) throw platform::KeyboardGone();
+bool WaitForAnyKey(Program& p) {
+  const auto read = [&p] {
+    const int key = p.os.console->readKey();
+    if (key == platform::kKeyboardGone) throw platform::KeyboardGone();
+    return key;
+  };
+  const int key = read();
+  const std::string text = key == 0 ? "0" + std::to_string(read()) : std::to_string(key);
+  std::string name;
+  int16_t found = 0;
+  p.ui.KeyTableMask = "1";
+  ui::LookupKeyName(p, text, name, found);
+  p.ui.KeyTableMask.clear();
+  return found != 0 && name == "ESC";
 }
 
 void ShowFailure(Program& p, const std::string& detail, const std::string& message) {

@@ -11,8 +11,9 @@ inline constexpr const char* kBell = "\x07";
 
 // Sounds the bell through the console.
 void Bell(Program& p);
-// Waits for one key, an extended one taken whole.
-void WaitForAnyKey(Program& p);
+// Waits for one key, an extended one taken whole; true when it is Esc by
+// key table 1.
+bool WaitForAnyKey(Program& p);
 // The failure's detail on the message bar, the message on the bottom line
 // until Esc.
 void ShowFailure(Program& p, const std::string& detail, const std::string& message);

@@ -25,16 +25,23 @@ bool IndexFailed(const Program& p) {
 // A key the kit can be sent: its fields are joined by "\".
 bool Sendable(const std::string& key) { return key.find('\\') == std::string::npos; }
 
-// Searches key under key number 1 of the slot; true when the entry found
-// holds it. failed is set on an index error.
-bool Holds(Program& p, int16_t slot, const std::string& key, bool& failed) {
+// Searches key (command "S": the whole key, "G": a key that starts so)
+// under key number 1 of the slot; the first 8 characters of the key of the
+// entry found, empty when none holds it. failed is set on an index error.
+std::string Found(Program& p, const char* command, int16_t slot, const std::string& key, bool& failed) {
   failed = false;
-  if (!Sendable(key)) return false;
+  if (!Sendable(key)) return {};
   p.index.IndexKeyNumber = "1";
-  storage::IndexKeyCommand(p, "S", slot, key);
+  storage::IndexKeyCommand(p, command, slot, key);
+  const int16_t status = p.index.IndexStatus;
   failed = IndexFailed(p);
   storage::GetIndexKey(p, 1, kKeyLength);
-  return !failed && p.index.IndexKeyValue == key;
+  if (failed || status != 0) return {};
+  return p.index.IndexKeyValue.compare(0, key.size(), key) == 0 ? p.index.IndexKeyValue : std::string();
+}
+
+bool Holds(Program& p, int16_t slot, const std::string& key, bool& failed) {
+  return Found(p, "S", slot, key, failed) == key;
 }
 
 }  // namespace
@@ -56,6 +63,13 @@ void CloseTicketIndex(Program& p) { storage::CloseIndexedFile(p, kTicketSlot); }
 
 bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed) {
   return Holds(p, kTicketSlot, CountedTicketKey(counted), failed);
+}
+
+std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& failed) {
+  const std::string number = CountedTicketKey(counted).substr(0, kKeyLength - 1);
+  const std::string found = Found(p, "G", kTicketSlot, number, failed);
+  const bool digit = found.size() == static_cast<size_t>(kKeyLength) && found.back() >= '0' && found.back() <= '9';
+  return digit ? found.substr(number.size()) : std::string();
 }
 
 Feed CountedTicketSource::next(CountedTicket& item) {

@@ -26,6 +26,12 @@ void CloseTicketIndex(Program& p);
 // exact search; failed is set on an index error.
 bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed);
 
+// The department code ("0" to "9") under which the open ticket index holds
+// the counted ticket's number, the lowest when several do, by one generic
+// search of key number 1; empty when none does. failed is set on an index
+// error.
+std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& failed);
+
 // Each counted ticket of the open physical file, looked up in the ticket
 // index under key number 1.
 class CountedTicketSource {

@@ -7,7 +7,6 @@
 #include "programs/physcnt/report_page.h"
 #include "programs/physcnt/scan_results.h"
 #include "ui/field_entry.h"
-#include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
@@ -38,23 +37,6 @@ void ShowCommandCard(Program& p, int16_t method) {
                     ui::kColourBar);
   ui::PrintAtColour(p, 12, 18, " TO END SCANNING  : Scan (Transmit Direct) once", ui::kColourFrame);
   ui::PrintAt(p, 14, 29, "Scan 50 Tickets Maximum");
-}
-
-// A key from the keyboard, by name through key table 1.
-bool EscTyped(Program& p) {
-  const int c = p.os.console->readKey();
-  if (c == platform::kKeyboardGone) throw platform::KeyboardGone();
-  std::string text = std::to_string(c);
-  if (c == 0) {
-    const int scan = p.os.console->readKey();
-    if (scan == platform::kKeyboardGone) throw platform::KeyboardGone();
-    text = "0" + std::to_string(scan);
-  }
-  std::string name;
-  int16_t found = 0;
-  p.ui.KeyTableMask = "1";
-  ui::LookupKeyName(p, text, name, found);
-  return found != 0 && name == "ESC";
 }
 
 void ShowPortFailure(Program& p, const std::string& why) {
@@ -111,19 +93,30 @@ void PrintResults(Program& p, const ScanTable& table) {
   csv.finish();
 }
 
-// Appends the entries without error; false when the physical file was
-// locked by another station or may not be written (nothing written; the
-// scans stay on the results menu).
-bool SaveResults(Program& p, PhyscntState& s, const ScanTable& table) {
+// Appends the entries without error, each taken off the table once it is
+// written. False when the physical file was locked by another station or
+// may not be written (nothing written), or a write failed: then how many
+// were written is shown, and the scans not written stay on the results
+// menu, to be saved again without the ones written.
+bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return false;
-  for (const ScanEntry& entry : table) {
-    if (!entry.error.empty()) continue;
-    if (const platform::Status written = file.append(SavedRecord(entry)); !written.ok()) {
-      ui::ShowMessageBar(p, written.message());
-      ui::ShowErrorWaitEsc(p, " * Physical File Not Written * ");
-      break;
+  const int32_t to_write = static_cast<int32_t>(table.size()) - ErrorCount(table);
+  int32_t written = 0;
+  for (auto entry = table.begin(); entry != table.end();) {
+    if (!entry->error.empty()) {
+      ++entry;
+      continue;
     }
+    if (const platform::Status status = file.append(SavedRecord(*entry)); !status.ok()) {
+      file.close();
+      ui::ShowMessageBar(p, status.message());
+      ui::ShowErrorWaitEsc(p, " * " + std::to_string(written) + " Of " + std::to_string(to_write) +
+                                  " Scans Written: Save Again For The Rest * ");
+      return false;
+    }
+    entry = table.erase(entry);
+    ++written;
   }
   file.close();
   return true;
@@ -140,7 +133,7 @@ bool AnswerSave(Program& p) {
   }
 }
 
-Results ResultsMenu(Program& p, PhyscntState& s, const ScanTable& table, bool cut) {
+Results ResultsMenu(Program& p, PhyscntState& s, ScanTable& table, bool cut) {
   ShowScanResults(p, table);
   for (;;) {
     DrawResultsMenu(p, table, cut);
@@ -175,7 +168,7 @@ Reception ReceiveTransmission(Program& p, platform::SerialLine& line, WandReceiv
     }
     if (event == platform::LineEvent::kGone) throw platform::KeyboardGone();
     if (event == platform::LineEvent::kBytes) return Reception::kReceived;
-    if (EscTyped(p)) return w.received == 0 ? Reception::kAbandoned : Reception::kReceived;
+    if (WaitForAnyKey(p)) return w.received == 0 ? Reception::kAbandoned : Reception::kReceived;
   }
 }
 

@@ -22,6 +22,7 @@ constexpr int16_t kSavedWidth = 6;
 constexpr size_t kDepartmentAt = 6;      // the 7th character
 const values::Decimal kLowestBin(1);
 const values::Decimal kHighestBin(9999);
+const values::Decimal kLowestTicket(1);
 constexpr const char* kNoTicket = "None=0";
 
 uint8_t Terminator(int16_t wand_type) { return wand_type == kWandTypeTwo ? kEtb : kCr; }
@@ -170,7 +171,12 @@ ScanTable ReadScans(WandReceiveState& w, int16_t method) {
 
 void CheckScan(ScanEntry& entry, int16_t method) {
   if (method != kFixedLocationMethod && !CheckBin(entry)) return;
-  if (!IsLetter(LastUpper(entry.ticket))) entry.error = "Tk?" + entry.ticket;
+  if (!IsLetter(LastUpper(entry.ticket)))
+    entry.error = "Tk?" + entry.ticket;
+  else if (!IsDigit(DepartmentCode(entry)))
+    entry.error = "Dpt?" + entry.ticket;
+  else if (values::NumericValue(entry.ticket.substr(0, kSavedWidth)) < kLowestTicket)
+    entry.error = "Tk0?" + entry.ticket;
 }
 
 int16_t ErrorCount(const ScanTable& table) {

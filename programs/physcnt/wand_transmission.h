@@ -75,8 +75,10 @@ using ScanTable = std::vector<ScanEntry>;
 // tickets only, their bin blank.
 ScanTable ReadScans(WandReceiveState& w, int16_t method);
 
-// The bin test (method 1), then the ticket test; the first to fail sets
-// the entry's error.
+// The bin test (method 1), then the ticket tests; the first to fail sets
+// the entry's error: "Bin? " and the bin; "Tk?" (no letter at the end),
+// "Dpt?" (no department digit in the 7th character) or "Tk0?" (a ticket
+// number below 1), each followed by the ticket scan.
 void CheckScan(ScanEntry& entry, int16_t method);
 
 int16_t ErrorCount(const ScanTable& table);

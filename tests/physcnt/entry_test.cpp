@@ -37,7 +37,7 @@ TEST_F(EntryTest, RecordsOneToFourteenTakeRowsFourToSeventeenAndFifteenOpensAPag
   EXPECT_EQ(textAt(13, 55, 69), "10   Repairs   ");
   EXPECT_EQ(attrAt(4, 2), 0x78);  // bold reverse video, through the console
 
-  run("11" + Lines(1));  // record 14, then 15 on a new page
+  run("11" + Lines(1) + "A");  // record 14, then 15 on a new page once its line is begun
   EXPECT_EQ(numberOn(4), "   15 ");
   for (int row = 5; row <= 18; ++row) EXPECT_TRUE(entryRowBlank(row)) << row;
   EXPECT_EQ(textAt(4, 55, 65), " 1   Shirts");
@@ -48,7 +48,7 @@ TEST_F(EntryTest, RecordsOneToFourteenTakeRowsFourToSeventeenAndFifteenOpensAPag
 TEST_F(EntryTest, RecordTwentyNineTakesRowEighteenAndThirtyOpensTheNextPage) {
   run("11" + Lines(28));
   EXPECT_EQ(numberOn(18), "   29 ");
-  run("11" + Line("A1", "29", "1"));
+  run("11" + Line("A1", "29", "1") + "A");
   EXPECT_EQ(numberOn(4), "   30 ");
   EXPECT_TRUE(entryRowBlank(18));
 }

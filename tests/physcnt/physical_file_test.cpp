@@ -170,6 +170,15 @@ TEST_F(PhysicalFileTest, TheDisplayPausesAfterEveryFifteenRecords) {
   EXPECT_NE(row(25).find("No More Tickets....Press <Enter> "), std::string::npos);
 }
 
+TEST_F(PhysicalFileTest, EscLeavesTheDisplayAtOnceAndLetsTheFileGo) {
+  addCountedTickets(40);
+  run("2x" + std::string(kEsc));  // one page on, then Esc at the second
+  EXPECT_NE(row(25).find("Select Option"), std::string::npos) << row(25);
+  EXPECT_EQ(lock_table.holder(physicalLock()), 0);
+  run("2" + std::string(kEsc) + "1");  // Esc, then the main menu's own keys
+  EXPECT_NE(row(25).find("Select Physical Method"), std::string::npos) << row(25);
+}
+
 TEST_F(PhysicalFileTest, AFileOfFifteenRecordsEndsOnAnEmptyPage) {
   addCountedTickets(15);
   run("2\r");

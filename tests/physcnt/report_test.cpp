@@ -125,8 +125,8 @@ TEST_F(ReportTest, AMissingTicketIndexEndsEitherReportWithOneMessage) {
     EXPECT_NE(row(25).find("Select Option"), std::string::npos) << keys;
     expectCleanEnd();
   }
-  ASSERT_EQ(printer.jobs.size(), 1u);  // the discrepancy report's job, left empty
-  EXPECT_EQ(printer.jobs.at(0), "");
+  EXPECT_TRUE(printer.named.empty());  // no job opened, not even an empty one
+  EXPECT_TRUE(printer.jobs.empty());
 }
 
 // TICKETS.DAT cut short of the tickets its index names: the first counted
@@ -150,6 +150,35 @@ TEST_F(ReportTest, ATicketFileShorterThanItsIndexStopsEitherReportWithOneMessage
   }
   for (const std::string& job : printer.jobs) EXPECT_EQ(job.find("TOTAL"), std::string::npos);
 }
+
+enum class Refusal { kLockedByAnotherStation, kEmptyPhysicalFile, kNoTicketIndex };
+
+class RefusedReportTest : public ReportTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedReportTest, ADiscrepancyReportRefusedOpensNoPrintJob) {
+  platform::MemoryLockService other_station{lock_table, 2};
+  bool granted = false;
+  switch (GetParam()) {
+    case Refusal::kLockedByAnotherStation:
+      fixedShop();
+      ASSERT_TRUE(other_station.lockSet({physicalLock()}, false, &granted).ok() && granted);
+      break;
+    case Refusal::kEmptyPhysicalFile: addTickets(kShopTickets); break;
+    case Refusal::kNoTicketIndex:
+      addCounted(kCounted);
+      ASSERT_TRUE(files.remove("TICKETS.IDX").ok());
+      break;
+  }
+  run("3-" + std::string(kEsc));  // the Esc for the refusal's message
+  EXPECT_NE(row(25).find("Select Option"), std::string::npos);
+  EXPECT_TRUE(printer.named.empty());
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_FALSE(printer.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReportTest,
+                         ::testing::Values(Refusal::kLockedByAnotherStation, Refusal::kEmptyPhysicalFile,
+                                           Refusal::kNoTicketIndex));
 
 TEST_F(ReportTest, TheReportsHoldTheLockWhilePrinting) {
   fixedShop();

@@ -3,6 +3,9 @@
 // scans, Esc while waiting, and a port that cannot be opened.
 #include "programs/physcnt/scanner_upload.h"
 
+#include <cerrno>
+
+#include "platform/fault_files.h"
 #include "programs/physcnt/scan_results.h"
 #include "tests/physcnt/physcnt_fixture.h"
 #include "tests/support/golden.h"
@@ -70,6 +73,17 @@ TEST_F(ScannerTest, TheScansAreShownCountedAndSavedWithoutTheOnesInError) {
   EXPECT_TRUE(shows(25, "Select Option"));
   EXPECT_EQ(counted(), (std::vector<PhysicalRecord>{{"    12", "  1234", "5"}, {"     7", "    99", "0"}}));
   EXPECT_EQ(lock_table.holder(physicalLock()), 0);
+}
+
+TEST_F(ScannerTest, ImpossibleTicketsAreMarkedOnTheResultsAndTheRestIsSaved) {
+  transmit(TypeOne({"12", "0000005Z", "13", "001234XA", "14", "0012345A"}));
+  run(std::string(kUploadBins));
+  EXPECT_EQ(textAt(4, 5, 57), "   1:     12    000000                  Tk0?0000005Z ");
+  EXPECT_EQ(textAt(5, 5, 57), "   2:     13    001234                  Dpt?001234XA ");
+  EXPECT_EQ(textAt(6, 5, 57), "   3:     14    001234   Leather                     ");
+  transmit(TypeOne({"12", "0000005Z", "13", "001234XA", "14", "0012345A"}));
+  run(std::string(kUploadBins) + kShown + "3");
+  EXPECT_EQ(counted(), (std::vector<PhysicalRecord>{{"    14", "  1234", "5"}}));
 }
 
 TEST_F(ScannerTest, MethodTwoSavesTheFixedLocationInUpperCase) {
@@ -155,6 +169,34 @@ TEST_F(ScannerTest, ALockedPhysicalFileKeepsTheScansOnTheResultsMenu) {
   run(std::string(kUploadBins) + kShown + "3" + kEsc);
   EXPECT_TRUE(counted().empty());
   EXPECT_EQ(textAt(17, 19, 58), "Total Scans=  3          Error Scans=  1");
+}
+
+TEST_F(ScannerTest, ASaveCutShortSaysHowManyItWroteAndKeepsTheRestToSaveOnce) {
+  platform::FaultyFileSystem faulty(files);
+  p.os.files = &faulty;
+  const std::string scans = TypeOne({"1", "0000011A", "2", "0000022B", "3", "0000033C", "4", "0000005Z", "5", "0000055E"});
+  const std::string save = std::string(kUploadBins) + kShown + "3";
+  const auto saveFailingAtWrite = [&](uint64_t nth, const std::string& keys) {
+    static_cast<void>(files.remove(kPhysicalFileName));  // absent the first time
+    transmit(scans);
+    faulty.failNth(platform::FileOp::Write, nth, ENOSPC);
+    run(keys);
+  };
+  saveFailingAtWrite(3, save);
+  EXPECT_TRUE(shows(25, "2 Of 4 Scans Written: Save Again For The Rest")) << row(25);
+  EXPECT_TRUE(shows(22, "No space left on device")) << row(22);
+  EXPECT_EQ(counted(), (std::vector<PhysicalRecord>{{"     1", "     1", "1"}, {"     2", "     2", "2"}}));
+  EXPECT_EQ(lock_table.holder(physicalLock()), 0);  // let go before the wait for Esc
+
+  saveFailingAtWrite(3, save + kEsc);
+  EXPECT_EQ(textAt(17, 19, 58), "Total Scans=  3          Error Scans=  1");  // the rest, on the results menu
+
+  saveFailingAtWrite(3, save + kEsc + "3");
+  EXPECT_TRUE(shows(25, "Select Option"));
+  EXPECT_EQ(counted(), (std::vector<PhysicalRecord>{{"     1", "     1", "1"},
+                                                    {"     2", "     2", "2"},
+                                                    {"     3", "     3", "3"},
+                                                    {"     5", "     5", "5"}}));
 }
 
 TEST_F(ScannerTest, AFullBufferIsNotedOnTheResultsMenu) {

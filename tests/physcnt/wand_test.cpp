@@ -92,6 +92,25 @@ TEST(WandTransmission, ASevenCharacterTicketIsRightJustifiedAndFails) {
   EXPECT_EQ(table[0], (ScanEntry{"    12", " 1234567", "Tk? 1234567"}));
 }
 
+TEST(WandTransmission, TicketZeroAndADepartmentThatIsNoDigitAreRefusedWithTheirOwnMarks) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0000005Z", "Tk0?0000005Z"},  // ticket 0
+      {"001234XA", "Dpt?001234XA"},  // department "X"
+      {"001234 A", "Dpt?001234 A"},
+      {"0012345", "Tk? 0012345"},    // the letter test comes first
+      {"0000015A", ""},
+  };
+  for (const auto& [ticket, error] : cases) {
+    for (const int16_t method : {kBinTicketMethod, kFixedLocationMethod}) {
+      const ScanTable table = Scans(TypeOne(method == kBinTicketMethod ? std::vector<std::string>{"12", ticket}
+                                                                       : std::vector<std::string>{ticket}),
+                                    method);
+      ASSERT_EQ(table.size(), 1u) << ticket;
+      EXPECT_EQ(table[0].error, error) << ticket << " method " << method;
+    }
+  }
+}
+
 TEST(WandTransmission, MethodTwoTakesTicketsOnlyWithTheirBinBlank) {
   const ScanTable table = Scans(TypeOne({"0012345A", "0000777z"}), kFixedLocationMethod);
   ASSERT_EQ(table.size(), 2u);
