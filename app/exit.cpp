@@ -5,19 +5,23 @@
 
 namespace shop::app {
 
-bool ChainTo(Program& p, const std::string& program, platform::SearchFirst first) {
+bool ChainTo(Program& p, const std::string& program) {
   platform::Chain* chain = p.os.chain;
-  std::optional<std::string> path = chain ? chain->find(program, first) : std::nullopt;
-  if (!path) return false;
+  if (!chain) return false;
+  const platform::FoundProgram found = chain->find(program);
+  if (!found.path) {
+    if (!found.refused.empty()) EndWithMessage(p, found.refused);
+    return false;
+  }
   // Comes back only when the program could not be started (or from a
   // stand-in, which records the call).
-  platform::Status started = chain->replace(*path, {program});
+  platform::Status started = chain->replace(*found.path, {program});
   throw ProgramExit{started.ok() ? 0 : 1};
 }
 
 void ExitToMenu(Program& p) {
   ui::ShowMessageBar(p, kStandByMessage);
-  ChainTo(p, p.shop.MenuProgram, platform::SearchFirst::CurrentDirectory);
+  ChainTo(p, p.shop.MenuProgram);
   throw ProgramExit{0};
 }
 

@@ -99,7 +99,7 @@ class ScannerE2e : public ::testing::Test {
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = (dir_ / "scans.prn").string();
     options.env["SHOP_COM1"] = com1;
-    const std::string run = ShellQuote(BinDir() + "/physcnt") + "; echo \"physcnt ended $?\"; sleep 60";
+    const std::string run = ShellQuote(ProgramWithoutMenu("physcnt")) + "; echo \"physcnt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(session->started());
     return session;
