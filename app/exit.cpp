@@ -1,9 +1,14 @@
 #include "app/exit.h"
 
+#include "platform/terminal.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
 namespace shop::app {
+namespace {
+constexpr int16_t kEndMessageRow = 10;
+constexpr int16_t kEndMessageColumn = 10;
+}  // namespace
 
 bool ChainTo(Program& p, const std::string& program) {
   platform::Chain* chain = p.os.chain;
@@ -31,7 +36,10 @@ void RequireFile(Program& p, const std::string& name) {
 
 void EndWithMessage(Program& p, const std::string& message) {
   ui::ClearToEnd(p, 1, 1);
-  ui::PrintAt(p, 10, 10, message);
+  int16_t row = kEndMessageRow;
+  for (const std::string& line : platform::WrapText(message, platform::kScreenCols - kEndMessageColumn + 1)) {
+    ui::PrintAt(p, row++, kEndMessageColumn, line);
+  }
   throw ProgramExit{1};
 }
 

@@ -24,8 +24,9 @@ bool ChainTo(Program& p, const std::string& program);
 // "File <name> Not Found".
 void RequireFile(Program& p, const std::string& name);
 
-// Clears the screen, writes the message at row 10, column 10 and ends the
-// program back to the shell (ProgramExit 1).
+// Clears the screen, writes the message at row 10, column 10 (a longer one
+// goes on in the rows below, broken at blanks) and ends the program back to
+// the shell (ProgramExit 1).
 [[noreturn]] void EndWithMessage(Program& p, const std::string& message);
 
 }  // namespace shop::app
