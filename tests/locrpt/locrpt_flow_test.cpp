@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "programs/locrpt/locrpt.h"
+#include "programs/locrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 
 namespace shop::locrpt {
@@ -55,6 +56,14 @@ TEST_F(LocrptFlow, AMissingTicketIndexEndsTheReportWithOneMessage) {
   EXPECT_EQ(run("+-\x1b"), 0);
   EXPECT_TRUE(chainedToMenu());
   EXPECT_EQ(printer.jobs.at(0), "");
+}
+
+TEST_F(LocrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortsLeaveTheirFiles) {
+  ASSERT_TRUE(files.remove("C:OPERATOR.DAT").ok());
+  EXPECT_EQ(run("+-"), 1);
+  EXPECT_TRUE(screenShows("File C:OPERATOR.DAT Not Found"));
+  EXPECT_FALSE(files.exists(LocationOrderFile(p)));
+  EXPECT_FALSE(files.exists(TicketOrderFile(p)));
 }
 
 }  // namespace
