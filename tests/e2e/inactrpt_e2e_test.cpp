@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 
 namespace shop::e2e {
 namespace {
@@ -36,7 +37,7 @@ class InactrptE2e : public ::testing::Test {
 
   // The program (by default one with no menu program beside it), then its
   // exit status in the pane.
-  std::unique_ptr<TmuxSession> start(const std::string& program = ProgramWithoutMenu("inactrpt")) {
+  std::unique_ptr<TmuxSession> start(const std::string& program = testing::ProgramAlone(BinDir() + "/inactrpt")) {
     TmuxSession::Options options;
     options.working_dir = dir_.string();
     options.env["SHOP_CLOCK"] = kClock;

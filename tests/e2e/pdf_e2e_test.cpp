@@ -7,6 +7,7 @@
 #include "tests/e2e/demo_shop.h"
 #include "tests/e2e/demo_shop_session.h"
 #include "tests/support/pdf_read.h"
+#include "tests/support/program_alone.h"
 #include "ui/printer.h"
 
 namespace shop::e2e {
@@ -36,7 +37,8 @@ class PdfE2e : public DemoShopE2e {
     if (!csv_dir.empty()) options.env["SHOP_CSV"] = csv_dir;
     options.env["PATH"] = "/usr/bin:/bin";
     options.env["LSAN_OPTIONS"] = leakSettings();
-    const std::string program = ShellQuote(ProgramWithoutMenu("agingrpt")) + "; echo \"agingrpt ended $?\"; sleep 60";
+    const std::string program =
+        ShellQuote(testing::ProgramAlone(BinDir() + "/agingrpt")) + "; echo \"agingrpt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(program), options);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->waitFor("Select Option")) << session->lastCapture();

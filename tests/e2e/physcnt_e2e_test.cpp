@@ -13,6 +13,7 @@
 
 #include "tests/e2e/demo_shop.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 
 namespace shop::e2e {
 namespace {
@@ -37,7 +38,7 @@ class PhyscntE2e : public ::testing::Test {
     options.working_dir = dir_.string();
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = (dir_ / "report.prn").string();
-    const std::string program = with_menu ? BinDir() + "/physcnt" : ProgramWithoutMenu("physcnt");
+    const std::string program = with_menu ? BinDir() + "/physcnt" : testing::ProgramAlone(BinDir() + "/physcnt");
     const std::string run = ShellQuote(program) + "; echo \"physcnt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(session->started());

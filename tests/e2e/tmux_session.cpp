@@ -45,28 +45,6 @@ std::string BinDir() {
 #endif
 }
 
-std::string ProgramWithoutMenu(const std::string& name) {
-  struct Directory {
-    std::string path;
-    Directory() {
-      char pattern[] = "/tmp/shop-e2e-programs-XXXXXX";
-      path = ::mkdtemp(pattern) != nullptr ? pattern : "";
-    }
-    ~Directory() {
-      std::error_code ignored;
-      if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const Directory dir;
-  const std::filesystem::path program = std::filesystem::path(dir.path) / name;
-  if (!std::filesystem::exists(program)) {
-    std::error_code no_link;
-    std::filesystem::create_hard_link(BinDir() + "/" + name, program, no_link);
-    if (no_link) std::filesystem::copy_file(BinDir() + "/" + name, program);
-  }
-  return program.string();
-}
-
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {

@@ -23,12 +23,6 @@ bool TmuxAvailable();
 // else the one the tests were built with.
 std::string BinDir();
 
-// The built program `name` in a directory of its own that holds no menu
-// program, so that leaving it ends in the shell (a program looks for the
-// menu beside itself): a hard link, or a copy where none can be made, in a
-// directory made once for the test run and removed when it ends.
-std::string ProgramWithoutMenu(const std::string& name);
-
 // Quotes a text for the shell.
 std::string ShellQuote(const std::string& text);
 
