@@ -2,8 +2,11 @@
 
 #include <cctype>
 
-#include "app/setup_files.h"
+#include "app/exit.h"
 #include "app/key_tables.h"
+#include "app/run_program.h"
+#include "app/setup_files.h"
+#include "platform/text.h"
 #include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -55,6 +58,23 @@ void ShowLockWarning(Program& p) {
   ui::WaitForEsc(p);
 }
 
+// Two programs on one station number would share its work files (the sort's,
+// the reports' outputs): the second is refused. Connections that give no
+// station number of their own (none, 0, above 20) are station 1. A lock file
+// that cannot be used is named here, before any report needs it.
+void ClaimStation(Program& p) {
+  if (!p.os.locks) return;
+  const std::string station = text::TrimBlanks(p.shop.ShopConfig[frame::kStationNumber]);
+  bool granted = false;
+  const int number = frame::WholeNumberField(station).value_or(1);
+  const platform::Status claimed = p.os.locks->lockSet({StationPresenceName(number)}, false, &granted);
+  if (!claimed.ok()) EndWithMessage(p, claimed.message());
+  if (!granted) {
+    EndWithMessage(p, "Station " + station + " Is In Use By Another Program (SHOP_CONNECTION " +
+                          std::to_string(p.os.locks->connectionNumber()) + ")");
+  }
+}
+
 }  // namespace
 
 void CheckSystemDate(Program& p) {
@@ -79,6 +99,7 @@ void RunStartUp(Program& p, const StartUpOptions& options) {
   BuildDisplayCodes(p);
   LoadFileDirectory(p);
   LoadStationConfig(p);
+  ClaimStation(p);
   LoadShopIdentity(p, options.identity_fields);
   ui::SelectPrinterCodes(p, ui::PrinterTypeOf(p.shop.ShopConfig[frame::kStationCodes]));
   LoadKeyTables(p, kKeyTableFile, options.key_table_file);

@@ -27,9 +27,11 @@ inline const StartUpOptions kAgingrptStartUp{"AGINGRPT.Exe", 8, 1};
 inline const StartUpOptions kLocrptStartUp{"LOCRPT.Exe", 8, 19};
 inline const StartUpOptions kInactrptStartUp{"INACTRPT.Exe", 8, 1};
 
-// The whole sequence, top to bottom, filling ShopState. A warning of the lock
-// service (locks that other stations would not see) is shown after the key
-// tables are loaded, until the operator presses Esc.
+// The whole sequence, top to bottom, filling ShopState. Once the station
+// number is known the station is claimed: a second program on it, or a lock
+// file that cannot be used, ends the program with a message. A warning of the
+// lock service (locks that other stations would not see) is shown after the
+// key tables are loaded, until the operator presses Esc.
 void RunStartUp(Program& p, const StartUpOptions& options);
 
 // SystemDate from the DOS date; a year before 1986 (or a date the clock

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/exit.h"
 #include "app/param_record.h"
 #include "app/record_io.h"
 #include "app/setup_files.h"
@@ -30,6 +31,10 @@ bool OpenTicketFileForReport(Program& p) {
 }
 
 bool HandTicketFileToSort(Program& p) {
+  // The report's operator list is needed after the sort: a missing one ends
+  // the program before the sort leaves its output behind.
+  frame::FileParams(p, frame::kOperatorListFile);
+  RequireFile(p, p.files.DataFileName);
   if (!OpenTicketFileForReport(p)) return false;
   storage::CloseIndexedFile(p, p.records.TicketFileNumber);
   return true;
@@ -50,7 +55,13 @@ int32_t SortTickets(Program& p, const std::string& output, const std::string& ke
   const std::string command = "7\\" + StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output +
                               "\\0\\" + std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
   int16_t count = 0;
+  p.os.files->clearRefusal();
   storage::ExternalSort(p, command, status, count);
+  // A work file refused for what stood under its name is named before the sort's failure.
+  if (const platform::Status refused = p.os.files->refusal(); status != storage::kSortDone && !refused.ok()) {
+    ui::ShowMessageBar(p, " * " + refused.message() + " * ");
+    ui::WaitForEsc(p);
+  }
   const int32_t written = count < 0 ? count + 65536 : count;
   return status == storage::kSortDone ? written : 0;
 }

@@ -27,7 +27,8 @@ inline constexpr int16_t kReportParamFile = 5;
 [[nodiscard]] bool OpenTicketFileForReport(Program& p);
 
 // Opens the ticket file and closes it again with its size up to date and its
-// name released, so that the sort reads it whole on its own. False as above.
+// name released, so that the sort reads it whole on its own. False as above;
+// a missing operator list (read after the sort) ends the program first.
 [[nodiscard]] bool HandTicketFileToSort(Program& p);
 
 // Closes the ticket file when it is open: index, data file, name released.

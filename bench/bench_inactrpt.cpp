@@ -43,6 +43,7 @@
 #include "storage/kit_network.h"
 #include "values/decimal_text.h"
 #include "tests/support/host_station.h"
+#include "tests/support/program_alone.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ bool ReadUntil(int master, const std::string& text) {
 // "-" at the printer prompt and Esc are typed; the output is drained to the end.
 ProcessFigures RunReportProcess(const std::string& dir, const std::string& printer_file) {
   fs::remove(printer_file);
-  const std::string program = BinDir() + "/inactrpt";
+  const std::string program = shop::testing::ProgramAlone(BinDir() + "/inactrpt");  // leaving ends it
   winsize size{25, 80, 0, 0};
   int master = -1;
   const auto start = std::chrono::steady_clock::now();

@@ -46,6 +46,7 @@
 #include "storage/kit_network.h"
 #include "values/decimal.h"
 #include "tests/support/host_station.h"
+#include "tests/support/program_alone.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ ProcessRun RunPhyscnt(const std::string& dir, const std::string& keys) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail("no pseudo-terminal");
   const std::string slave_name = ::ptsname(master);
-  const std::string program = BinDir() + "/physcnt";
+  const std::string program = shop::testing::ProgramAlone(BinDir() + "/physcnt");  // leaving ends it
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -65,10 +65,12 @@ void MakeShop(const fs::path& shop) {
   if (std::system(command.c_str()) != 0) Fail("failed: " + command);
 }
 
-// agingrpt's start-up on the shop's host files, the printer of the setting.
+// agingrpt's start-up on the shop's host files, the printer of the setting;
+// stations alive at once each have a connection (and station number) of their own.
 class Station : shop::testing::HostStation {
  public:
-  Station(const fs::path& shop, const std::string& printer_setting) : HostStation(shop.string(), 0) {
+  Station(const fs::path& shop, const std::string& printer_setting, int connection)
+      : HostStation(shop.string(), connection) {
     env.set("SHOP_PRINTER", printer_setting);
     clock.set("06-15-2026", "10:30:00");
     printer_ = platform::OpenPrinterDevice(env);
@@ -109,9 +111,9 @@ int main() {
   const fs::path dir = pattern, shop = dir / "shop", pdf_dir = dir / "pdf", captured = dir / "AGING.PRN";
   MakeShop(shop);
 
-  Station to_file(shop, captured.string());
+  Station to_file(shop, captured.string(), 1);
   const double file_run = Best([&] { fs::remove(captured); }, [&] { to_file.printAll(); });
-  Station to_pdf(shop, "pdf:" + pdf_dir.string());
+  Station to_pdf(shop, "pdf:" + pdf_dir.string(), 2);
   const double pdf_run = Best([&] { EmptyDirectory(pdf_dir); }, [&] { to_pdf.printAll(); });
 
   const int type = ui::PrintJobOf(to_file.p).printer_type;

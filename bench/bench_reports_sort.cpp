@@ -43,6 +43,7 @@
 #include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "tests/support/fixture_ticket.h"
+#include "tests/support/program_alone.h"
 
 namespace {
 
@@ -365,10 +366,13 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   const std::string db = (dir / "tickets.db").string();
   LoadDatabase(db, tickets);
 
-  const ProcessFigure loc = BestOnPty(shop, bin + "/locrpt", {{"Continue", "+"}, {"Paper", "-"}});
-  const ProcessFigure start_only = BestOnPty(shop, bin + "/locrpt", {{"Continue", "\x1b"}});
+  // The programs with no menu program beside them: leaving ends them.
+  const std::string locrpt = shop::testing::ProgramAlone(bin + "/locrpt");
+  const std::string agingrpt = shop::testing::ProgramAlone(bin + "/agingrpt");
+  const ProcessFigure loc = BestOnPty(shop, locrpt, {{"Continue", "+"}, {"Paper", "-"}});
+  const ProcessFigure start_only = BestOnPty(shop, locrpt, {{"Continue", "\x1b"}});
   const ProcessFigure aging =
-      BestOnPty(shop, bin + "/agingrpt", {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});
+      BestOnPty(shop, agingrpt, {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});
   const auto sql = [&](const char* text) {
     const fs::path script = dir / "query.sql";
     std::ofstream(script) << text;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace shop::platform {
 namespace {
@@ -15,54 +17,97 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string CurrentDirectory() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The directory of the running executable; empty when it cannot be told.
 std::string OwnDirectory() {
   char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return CurrentDirectory();
-  std::string exe(buf, static_cast<size_t>(n));
-  size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? CurrentDirectory() : exe.substr(0, slash == 0 ? 1 : slash);
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? DirectoryOf(std::string(buf, static_cast<size_t>(n))) : std::string();
 }
 
-// The directories of a PATH value in order; an empty element is the current
-// directory, as the shell takes it.
+// The absolute directories of a PATH value in order. An empty or relative
+// element stands for the current directory (or one below it), which is
+// never searched.
 std::vector<std::string> SplitSearchPath(const std::string& path) {
   std::vector<std::string> dirs;
   size_t start = 0;
   while (true) {
-    size_t colon = path.find(':', start);
+    const size_t colon = path.find(':', start);
     std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    dirs.push_back(dir.empty() ? CurrentDirectory() : dir);
+    if (dir.starts_with('/')) dirs.push_back(std::move(dir));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
   return dirs;
 }
 
+std::optional<std::string> Resolved(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::optional<std::string>(buf) : std::nullopt;
+}
+
+// How a user other than root and this one could change what is at path;
+// empty when none could. Others may write a directory with the sticky bit:
+// they cannot rename or remove what is not theirs there.
+std::string OthersCanChange(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path + " cannot be checked: " + std::strerror(errno);
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return path + " belongs to another user";
+  const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (others_write && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))) return "other users can write " + path;
+  return {};
+}
+
+// The first way another user could change dir or a directory above it.
+std::string OthersCanChangeFrom(std::string dir) {
+  for (;; dir = DirectoryOf(dir)) {
+    if (std::string why = OthersCanChange(dir); !why.empty()) return why;
+    if (dir == "/") return {};
+  }
+}
+
 }  // namespace
+
+std::string UntrustedProgram(const std::string& path) {
+  const std::optional<std::string> file = Resolved(path);
+  const std::optional<std::string> found_in = Resolved(DirectoryOf(path));
+  if (!file || !found_in) return path + " cannot be checked: " + std::strerror(errno);
+  if (std::string why = OthersCanChange(*file); !why.empty()) return why;
+  if (std::string why = OthersCanChangeFrom(DirectoryOf(*file)); !why.empty()) return why;
+  return OthersCanChangeFrom(*found_in);  // where a link to it may lie
+}
 
 ProcessChain::ProcessChain(const Environment& env, std::function<void()> before_replace)
     : env_(env), before_replace_(std::move(before_replace)) {}
 
-std::optional<std::string> ProcessChain::find(const std::string& name, SearchFirst first) {
-  if (name.empty()) return std::nullopt;
+FoundProgram ProcessChain::find(const std::string& name) {
+  FoundProgram found;
+  if (name.empty()) return found;
+  std::vector<std::string> candidates;
   if (name.find('/') != std::string::npos) {
-    return IsExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
+    candidates.push_back(name);
+  } else {
+    std::vector<std::string> dirs{OwnDirectory()};
+    if (auto path = env_.get("PATH")) {
+      for (auto& dir : SplitSearchPath(*path)) dirs.push_back(std::move(dir));
+    }
+    for (const auto& dir : dirs) {
+      if (!dir.empty()) candidates.push_back(dir + (dir.ends_with('/') ? "" : "/") + name);
+    }
   }
-  std::vector<std::string> dirs{first == SearchFirst::OwnDirectory ? OwnDirectory() : CurrentDirectory()};
-  if (auto path = env_.get("PATH"); path && !path->empty()) {
-    for (auto& dir : SplitSearchPath(*path)) dirs.push_back(std::move(dir));
+  for (const auto& candidate : candidates) {
+    if (!IsExecutableFile(candidate)) continue;
+    if (std::string why = UntrustedProgram(candidate); !why.empty()) {
+      if (found.refused.empty()) found.refused = name + " in " + DirectoryOf(candidate) + " is not run: " + why;
+      continue;
+    }
+    return {candidate, ""};
   }
-  for (const auto& dir : dirs) {
-    std::string candidate = dir + (dir.ends_with('/') ? "" : "/") + name;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return std::nullopt;
+  return found;
 }
 
 Status ProcessChain::replace(const std::string& path, const std::vector<std::string>& argv) {
@@ -78,11 +123,10 @@ Status ProcessChain::replace(const std::string& path, const std::vector<std::str
   return failed;
 }
 
-std::optional<std::string> RecordingChain::find(const std::string& name, SearchFirst first) {
-  searches_.push_back(first);
+FoundProgram RecordingChain::find(const std::string& name) {
+  lookups_.push_back(name);
   auto it = programs_.find(name);
-  if (it == programs_.end()) return std::nullopt;
-  return it->second;
+  return it == programs_.end() ? FoundProgram{} : it->second;
 }
 
 Status RecordingChain::replace(const std::string& path, const std::vector<std::string>& argv) {

@@ -31,6 +31,8 @@ class FaultyFileSystem : public FileSystem {
   bool writable(const std::string& dos_name) override { return base_.writable(dos_name); }
   Status makeDirectory(char drive) override { return base_.makeDirectory(drive); }
   char currentDrive() const override { return base_.currentDrive(); }
+  Status refusal() const override { return base_.refusal(); }
+  void clearRefusal() override { base_.clearRefusal(); }
 
   // Calls of a kind made since the last resetCounts (failed ones included).
   uint64_t count(FileOp op) const;

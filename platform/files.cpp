@@ -256,28 +256,91 @@ std::string HostFileSystem::driveDirectory(char drive) const {
 
 namespace {
 
-// The existing regular file in dir whose name matches wanted in any case,
-// the exact spelling tried first; st is its status.
-std::optional<std::string> FindHostFile(const std::string& dir, const std::string& wanted, struct stat* st) {
-  std::string exact = dir + "/" + wanted;
-  if (::stat(exact.c_str(), st) == 0 && S_ISREG(st->st_mode)) return exact;
-  std::optional<std::string> found;
+// The entry in dir whose name matches wanted in any case, st its own status
+// (lstat: a link is itself): a regular file first, the exact spelling before
+// others; then any other entry of the name, the exact spelling first.
+std::optional<std::string> FindHostEntry(const std::string& dir, const std::string& wanted, struct stat* st) {
+  const std::string exact = dir + "/" + wanted;
+  const bool exact_there = ::lstat(exact.c_str(), st) == 0;
+  if (exact_there && S_ISREG(st->st_mode)) return exact;
+  struct stat exact_st = *st;
+  std::optional<std::string> other;
+  struct stat other_st {};
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
-      if (SameNameIgnoringCase(e->d_name, wanted)) {
-        std::string candidate = dir + "/" + e->d_name;
-        if (::stat(candidate.c_str(), st) == 0 && S_ISREG(st->st_mode)) {
-          found = candidate;
-          break;
-        }
+      if (!SameNameIgnoringCase(e->d_name, wanted)) continue;
+      std::string candidate = dir + "/" + e->d_name;
+      struct stat found {};
+      if (::lstat(candidate.c_str(), &found) != 0) continue;
+      if (S_ISREG(found.st_mode)) {
+        ::closedir(d);
+        *st = found;
+        return candidate;
+      }
+      if (!other) {
+        other = candidate;
+        other_st = found;
       }
     }
     ::closedir(d);
   }
-  return found;
+  if (exact_there) {
+    *st = exact_st;
+    return exact;
+  }
+  if (other) *st = other_st;
+  return other;
+}
+
+Status LinkRefused(const std::string& name) {
+  return Status::Error(name + " is a symbolic link: no shop file is opened through one", ELOOP);
+}
+
+// The error for an entry that is not a regular file.
+Status NonFileRefused(const std::string& name, mode_t mode) {
+  if (S_ISLNK(mode)) return LinkRefused(name);
+  if (S_ISDIR(mode)) return Status::FromErrno("cannot open", name, EISDIR);
+  return Status::Error("cannot open " + name + ": not a regular file", EINVAL);
+}
+
+// Whether a failure is a refusal of what stands under the name.
+bool IsRefusal(const Status& s) {
+  return !s.ok() && (s.err() == ELOOP || s.err() == EISDIR || s.err() == EINVAL || s.err() == EEXIST);
+}
+
+// A file left by a run of the shop: this user's, or of the group the
+// directory gives its files.
+bool LeftByTheShop(const std::string& path, const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return true;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat dir_st {};
+  return ::stat(dir.c_str(), &dir_st) == 0 && st.st_gid == dir_st.st_gid;
+}
+
+int OpenRetried(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 }  // namespace
+
+Status CreateWorkFile(const std::string& path, const std::string& shown_as, int* fd) {
+  const std::string what = "cannot make the work file";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return NonFileRefused(shown_as, st.st_mode);
+    const Status foreign = Status::Error(what + " " + shown_as + ": a file of another user is in its place", EEXIST);
+    if (!LeftByTheShop(path, st)) return foreign;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      return errno == EPERM ? foreign : Status::FromErrno("cannot remove the old work file", shown_as, errno);
+  }
+  *fd = OpenRetried(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+  return *fd < 0 ? Status::FromErrno(what, shown_as, errno) : Status::Ok();
+}
 
 std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {
   struct stat st;
@@ -289,29 +352,61 @@ std::optional<std::string> HostFileSystem::existingFile(const std::string& dos_n
   auto parsed = ParseDosName(dos_name, current_drive_);
   if (!parsed) return std::nullopt;
   std::string dir = driveDirectory(parsed->drive);
-  auto found = FindHostFile(dir, parsed->spelled(), st);
-  if (!found && or_new_path) return dir + "/" + parsed->spelled();
+  auto found = FindHostEntry(dir, parsed->spelled(), st);
+  if (!found && or_new_path) {
+    st->st_mode = 0;
+    return dir + "/" + parsed->spelled();
+  }
   return found;
+}
+
+Status HostFileSystem::refuseNonFile(const std::string& dos_name, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return Status::Ok();
+  refusal_ = NonFileRefused(dos_name, st.st_mode);
+  return refusal_;
 }
 
 bool HostFileSystem::exists(const std::string& dos_name) { return hostPath(dos_name, false).has_value(); }
 
-Status HostFileSystem::open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) {
-  bool create = mode == OpenMode::ReadWriteCreate || mode == OpenMode::Truncate;
-  auto path = hostPath(dos_name, create);
-  if (!path) return Status::Error("file " + dos_name + " not found", ENOENT);
-  int flags = O_CLOEXEC;
+// A regular file is opened without following a link and without waiting
+// on a FIFO put there meanwhile, then checked again through its descriptor.
+Status HostFileSystem::openFound(const std::string& dos_name, const std::string& path, const struct stat& st,
+                                 OpenMode mode, int* fd) {
+  if (mode == OpenMode::CreateWork) {
+    Status made = CreateWorkFile(path, dos_name, fd);
+    if (IsRefusal(made)) refusal_ = made;
+    return made;
+  }
+  if (st.st_mode != 0) {
+    if (Status s = refuseNonFile(dos_name, st); !s.ok()) return s;
+  }
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::Truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateWork: break;
   }
-  int fd;
-  do {
-    fd = ::open(path->c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Status::FromErrno("cannot open", dos_name, errno);
+  *fd = OpenRetried(path, flags);
+  if (*fd < 0 && errno == ELOOP) return refusal_ = LinkRefused(dos_name);
+  if (*fd < 0) return Status::FromErrno("cannot open", dos_name, errno);
+  struct stat opened {};
+  Status checked = ::fstat(*fd, &opened) != 0 ? Status::FromErrno("cannot stat", dos_name, errno)
+                                              : refuseNonFile(dos_name, opened);
+  if (checked.ok() && ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    checked = Status::FromErrno("cannot open", dos_name, errno);
+  if (!checked.ok()) ::close(*fd);
+  return checked;
+}
+
+Status HostFileSystem::open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) {
+  const bool create = mode == OpenMode::ReadWriteCreate || mode == OpenMode::Truncate || mode == OpenMode::CreateWork;
+  struct stat st;
+  auto path = existingFile(dos_name, &st, create);
+  if (!path) return Status::Error("file " + dos_name + " not found", ENOENT);
+  int fd = -1;
+  if (Status s = openFound(dos_name, *path, st, mode, &fd); !s.ok()) return s;
   *out = std::make_unique<HostFile>(fd, dos_name, mode != OpenMode::Read);
   return Status::Ok();
 }
@@ -323,9 +418,13 @@ Status HostFileSystem::remove(const std::string& dos_name) {
   return Status::Ok();
 }
 
+// Only a regular file is moved: a link renamed into a shop file's place
+// would be followed by whoever opens it without these checks.
 Status HostFileSystem::rename(const std::string& from, const std::string& to) {
-  auto source = hostPath(from, false);
+  struct stat st;
+  auto source = existingFile(from, &st, false);
   if (!source) return Status::Error("file " + from + " not found", ENOENT);
+  if (Status s = refuseNonFile(from, st); !s.ok()) return s;
   auto target = hostPath(to, true);
   if (!target) return Status::Error("file " + to + " not found", ENOENT);
   if (::rename(source->c_str(), target->c_str()) != 0) return Status::FromErrno("cannot rename", from, errno);
@@ -341,7 +440,7 @@ Status HostFileSystem::identity(const std::string& dos_name, FileIdentity* out) 
 
 bool HostFileSystem::writable(const std::string& dos_name) {
   struct stat st;
-  return existingFile(dos_name, &st, false) && (st.st_mode & WriteBitsFor(st)) != 0;
+  return existingFile(dos_name, &st, false) && S_ISREG(st.st_mode) && (st.st_mode & WriteBitsFor(st)) != 0;
 }
 
 Status HostFileSystem::makeDirectory(char drive) {
@@ -377,7 +476,7 @@ Status MemoryFileSystem::open(const std::string& dos_name, OpenMode mode, std::u
       return Status::Error("file " + dos_name + " not found", ENOENT);
     it = files_.emplace(*k, std::make_shared<std::vector<uint8_t>>()).first;
   }
-  if (mode == OpenMode::Truncate) it->second->clear();
+  if (mode == OpenMode::Truncate || mode == OpenMode::CreateWork) it->second->clear();
   *out = std::make_unique<MemoryFile>(it->second, dos_name, mode != OpenMode::Read);
   return Status::Ok();
 }

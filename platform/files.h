@@ -7,6 +7,12 @@
 // case-insensitively in it. A longer base name or extension is cut to 8 and 3
 // characters, as DOS does. A name holding a path separator, "..", or any
 // character a DOS name cannot hold is refused as not found, never followed.
+//
+// Several Unix users share a shop directory, so what stands under a name is
+// checked before it is used (lstat) and opened without following a link
+// (O_NOFOLLOW): a symbolic link, a directory or any other non-file under a
+// shop file's name is refused with a message naming it, and so is a file in
+// a work file's place that is not the shop's.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -28,6 +34,10 @@ enum class OpenMode {
   ReadWrite,        // existing file, read and write
   ReadWriteCreate,  // read and write, created empty when missing
   Truncate,         // read and write, created or emptied
+  // Read and write, a new empty file of this run, made with O_EXCL. A file
+  // left under the name by an earlier run (a regular file of this user or
+  // of the directory's group) is removed first; anything else is refused.
+  CreateWork,
 };
 
 // Which file a name or an open file stands for: equal identities are one
@@ -99,7 +109,20 @@ class FileSystem {
   virtual Status makeDirectory(char drive) = 0;
   // The current DOS drive letter, upper case.
   virtual char currentDrive() const = 0;
+  // Why the last name refused for what stood under it was refused (a
+  // symbolic link, a directory, another user's file in a work file's place);
+  // Ok when none was since clearRefusal. A caller that turns failures into
+  // status codes (the index kit, the sort) shows it.
+  virtual Status refusal() const { return Status::Ok(); }
+  virtual void clearRefusal() {}
 };
+
+// Makes a new host file at path for reading and writing, never through a
+// link: a regular file left there by this user or by the directory's group
+// is removed first, anything else is refused; then the file is created with
+// O_EXCL | O_NOFOLLOW, so that nothing planted meanwhile is opened either.
+// shown_as names the file in messages. *fd is the open descriptor.
+Status CreateWorkFile(const std::string& path, const std::string& shown_as, int* fd);
 
 // Host files, drives from SHOP_DRIVE_<x>, current drive from SHOP_CURRENT_DRIVE.
 class HostFileSystem : public FileSystem {
@@ -113,18 +136,28 @@ class HostFileSystem : public FileSystem {
   bool writable(const std::string& dos_name) override;
   Status makeDirectory(char drive) override;
   char currentDrive() const override { return current_drive_; }
+  Status refusal() const override { return refusal_; }
+  void clearRefusal() override { refusal_ = Status::Ok(); }
 
   // The host directory of a drive letter.
   std::string driveDirectory(char drive) const;
-  // The host path of an existing file (case-insensitive match), or, when
-  // for_create is set and no file matches, the path to create it under.
+  // The host path of an existing entry (case-insensitive match: a regular
+  // file before anything else), or, when for_create is set and nothing
+  // matches, the path to create it under.
   std::optional<std::string> hostPath(const std::string& dos_name, bool for_create) const;
 
  private:
-  // hostPath, with the found file's status in *st.
+  // hostPath, with the found entry's own status (a link is not followed) in
+  // *st; st_mode is 0 for a path to create.
   std::optional<std::string> existingFile(const std::string& dos_name, struct stat* st, bool or_new_path) const;
+  // The error for what stands under a name that must be a regular file,
+  // noted as the refusal; Ok for a regular file.
+  Status refuseNonFile(const std::string& dos_name, const struct stat& st);
+  Status openFound(const std::string& dos_name, const std::string& path, const struct stat& st, OpenMode mode,
+                   int* fd);
   const Environment& env_;
   char current_drive_;
+  Status refusal_;
 };
 
 // Files held in memory, for tests. Names are matched case-insensitively.

@@ -95,8 +95,13 @@ FileLockService::~FileLockService() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Never through a link: another user's link would have this user's
+// process create or lock a file of the link's choosing.
 Status FileLockService::openLockFile() {
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    return Status::Error("the lock file " + path_ + " is a symbolic link: no shop file is opened through one", ELOOP);
+  }
   if (fd < 0) return Status::FromErrno("cannot open the lock file", path_, errno);
   fd_ = fd;
   return Status::Ok();
@@ -105,7 +110,7 @@ Status FileLockService::openLockFile() {
 // Whether the lock file's path still names the file this station locks on.
 bool FileLockService::lockFileCurrent() const {
   struct stat held, named;
-  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  if (::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 

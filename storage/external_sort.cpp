@@ -482,7 +482,7 @@ class Sorter {
   int16_t openWork(int which) {
     if (work_[which]) return kSortDone;
     const std::string name = workName(which == 0 ? "WRKF00" : "WRKF01");
-    if (!files_.open(name, platform::OpenMode::Truncate, &work_[which]).ok()) return kSortWorkFileFailed;
+    if (!files_.open(name, platform::OpenMode::CreateWork, &work_[which]).ok()) return kSortWorkFileFailed;
     return kSortDone;
   }
 
@@ -514,7 +514,7 @@ class Sorter {
 
   int16_t writeOutput() {
     std::unique_ptr<platform::File> out;
-    if (!files_.open(c_.output, platform::OpenMode::Truncate, &out).ok()) return kSortOutputFailed;
+    if (!files_.open(c_.output, platform::OpenMode::CreateWork, &out).ok()) return kSortOutputFailed;
     EntrySink sink(*out, format_.size(), true);
     if (runs_.empty()) {
       sortSlots();

@@ -97,9 +97,9 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
                   !fs.rename(names.mapWorkFile(), names.mapFile()).ok()))
     status = kCannotCreate;
   if (!status && index->noteIdentities()) status = kCannotCreate;
-  if (status) {
-    for (const std::string& name : {names.nodeWorkFile(), names.mapWorkFile()})
-      if (fs.exists(name)) (void)fs.remove(name);
+  if (status) {  // only the work files this call made: what was in their place stays
+    if (index->node_file_ && fs.exists(names.nodeWorkFile())) (void)fs.remove(names.nodeWorkFile());
+    if (index->map_file_ && fs.exists(names.mapWorkFile())) (void)fs.remove(names.mapWorkFile());
     return status;
   }
   *out = std::move(index);
@@ -107,8 +107,8 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
 }
 
 int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& header) {
-  if (!fs.open(names_.nodeWorkFile(), platform::OpenMode::Truncate, &node_file_).ok() ||
-      !fs.open(names_.mapWorkFile(), platform::OpenMode::Truncate, &map_file_).ok())
+  if (!fs.open(names_.nodeWorkFile(), platform::OpenMode::CreateWork, &node_file_).ok() ||
+      !fs.open(names_.mapWorkFile(), platform::OpenMode::CreateWork, &map_file_).ok())
     return kCannotCreate;
   header_ = header;
   Buffer& first = buffer(1);

@@ -48,6 +48,8 @@ struct IndexState {
 
   // Data files by file number (entry 0 unused).
   std::array<RandomFile, kLastFileNumber + 1> DataFiles;
+  // Why the last OpenRandomFile could not open its file; Ok after one that could.
+  platform::Status open_failure;
 };
 
 }  // namespace shop::storage

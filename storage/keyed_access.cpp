@@ -93,7 +93,9 @@ std::string IndexStatusText(int status) {
 void CheckIndexStatus(StorageContext& p) {
   const int status = p.index.IndexStatus;
   if (IsOrdinaryOutcome(status)) return;
-  const std::string message = ErrorMessage(p.index.IndexCommandText, status);
+  // What stood under a file's name (a link, a directory) is named, not coded.
+  const platform::Status refused = p.os.files ? p.os.files->refusal() : platform::Status::Ok();
+  const std::string message = refused.ok() ? ErrorMessage(p.index.IndexCommandText, status) : " * " + refused.message() + " * ";
   if (IsFatal(status)) EndProgram(p, message);
   ui::ShowMessageBar(p, message);
   ui::WaitForEsc(p);
@@ -105,6 +107,7 @@ void ExecuteIndexCommand(StorageContext& p) {
   s.IndexStatus = 0;
   s.current_entry.clear();
   if (!s.kit_entry) StartIndexKit(p);
+  if (p.os.files) p.os.files->clearRefusal();
   const KitResult result = s.kit_entry(s.IndexCommandText);
   s.IndexStatus = static_cast<int16_t>(result.status);
   s.current_entry = result.key;
@@ -188,10 +191,10 @@ bool OpenRandomFile(StorageContext& p, int16_t n, const std::string& name, int16
   RandomFile& f = p.index.DataFiles[static_cast<size_t>(n)];
   f = RandomFile{};
   std::unique_ptr<platform::File> file;
-  if (!p.os.files->open(name, platform::OpenMode::ReadWriteCreate, &file).ok() &&
-      !p.os.files->open(name, platform::OpenMode::Read, &file).ok()) {
-    return false;
-  }
+  p.index.open_failure = p.os.files->open(name, platform::OpenMode::ReadWriteCreate, &file);
+  if (!p.index.open_failure.ok() && p.os.files->open(name, platform::OpenMode::Read, &file).ok())
+    p.index.open_failure = platform::Status::Ok();
+  if (!p.index.open_failure.ok()) return false;
   f.file = std::move(file);
   f.record_length = record_length;
   NoteOpenFile(p, n, name);

@@ -61,7 +61,7 @@ PhysicalFile::~PhysicalFile() { close(); }
 bool PhysicalFile::openLocked() {
   s_.PhysicalLockStatus = storage::kNetFailed;
   if (!storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength)) {
-    ShowFailure(p_, "", kCannotOpenMessage);
+    ShowFailure(p_, p_.index.open_failure.message(), kCannotOpenMessage);
     return false;
   }
   int16_t status = storage::kNetDone;
@@ -91,7 +91,7 @@ bool PhysicalFile::reopen() {
   storage::CloseRandomFile(p_, kPhysicalFileNumber);
   release();
   s_.PhysicalLockStatus = storage::kNetFailed;
-  ShowFailure(p_, "", kCannotOpenMessage);
+  ShowFailure(p_, p_.index.open_failure.message(), kCannotOpenMessage);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "programs/agingrpt/agingrpt.h"
+#include "programs/agingrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 
 namespace shop::agingrpt {
@@ -54,6 +55,14 @@ TEST_F(AgingrptFlow, ASortErrorWaitsForEscAndTheMenuComesBack) {
 TEST_F(AgingrptFlow, ATicketFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted) {
   expectCutTicketFileNamedOnce([&] { RunAgingrpt(p); }, "4-");
   EXPECT_TRUE(chainedToMenu());
+}
+
+TEST_F(AgingrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortLeavesItsFile) {
+  ASSERT_TRUE(files.remove("C:OPERATOR.DAT").ok());
+  EXPECT_EQ(run("4-"), 1);
+  EXPECT_TRUE(screenShows("File C:OPERATOR.DAT Not Found"));
+  EXPECT_FALSE(files.exists(SortedFile(p)));
+  EXPECT_TRUE(printer.jobs.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 
 namespace shop::e2e {
 namespace {
@@ -34,13 +35,14 @@ class InactrptE2e : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The program, then its exit status in the pane.
-  std::unique_ptr<TmuxSession> start() {
+  // The program (by default one with no menu program beside it), then its
+  // exit status in the pane.
+  std::unique_ptr<TmuxSession> start(const std::string& program = testing::ProgramAlone(BinDir() + "/inactrpt")) {
     TmuxSession::Options options;
     options.working_dir = dir_.string();
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = printerFile();
-    const std::string run = ShellQuote(BinDir() + "/inactrpt") + "; echo \"inactrpt ended $?\"; sleep 60";
+    const std::string run = ShellQuote(program) + "; echo \"inactrpt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->waitFor("Select Option")) << session->lastCapture();
@@ -121,13 +123,18 @@ TEST_F(InactrptE2e, EscAtThePrinterPromptGoesBackToTheMenu) {
   EXPECT_TRUE(s->waitFor("inactrpt ended 0")) << s->lastCapture();
 }
 
-TEST_F(InactrptE2e, EscInTheMenuStartsTheMenuProgramFromTheShop) {
-  fs::copy_file(BinDir() + "/E$KOR", dir_ / "E$KOR");
-  auto s = start();
+// An E$KOR that any operator could have put into the shop directory is never
+// the one started.
+TEST_F(InactrptE2e, EscInTheMenuStartsTheMenuProgramBesideItNeverOneInTheShop) {
+  const fs::path planted = dir_ / "E$KOR";
+  std::ofstream(planted) << "#!/bin/sh\ntouch " << ShellQuote((dir_ / "planted ran").string()) << "\n";
+  fs::permissions(planted, fs::perms::owner_all);
+  auto s = start(BinDir() + "/inactrpt");
   s->sendKeys({"Escape"});
   ASSERT_TRUE(s->waitFor("4  Customer Inactivity Report")) << s->lastCapture();
   s->sendKeys({"Escape"});
   EXPECT_TRUE(s->waitFor("inactrpt ended 0")) << s->lastCapture();
+  EXPECT_FALSE(fs::exists(dir_ / "planted ran"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/e2e/demo_shop.h"
 #include "tests/e2e/demo_shop_session.h"
 #include "tests/support/pdf_read.h"
+#include "tests/support/program_alone.h"
 #include "ui/printer.h"
 
 namespace shop::e2e {
@@ -26,7 +27,7 @@ class PdfE2e : public DemoShopE2e {
     return "suppressions=" + file.string() + ":print_suppressions=0";
   }
 
-  // agingrpt on its own (no E$KOR on PATH: leaving ends it), printing to
+  // agingrpt on its own (no E$KOR beside it or on PATH: leaving ends it), printing to
   // printer, its rows to csv_dir when given.
   std::unique_ptr<TmuxSession> startAging(const std::string& printer, const std::string& csv_dir = "") {
     TmuxSession::Options options;
@@ -36,7 +37,8 @@ class PdfE2e : public DemoShopE2e {
     if (!csv_dir.empty()) options.env["SHOP_CSV"] = csv_dir;
     options.env["PATH"] = "/usr/bin:/bin";
     options.env["LSAN_OPTIONS"] = leakSettings();
-    const std::string program = ShellQuote(BinDir() + "/agingrpt") + "; echo \"agingrpt ended $?\"; sleep 60";
+    const std::string program =
+        ShellQuote(testing::ProgramAlone(BinDir() + "/agingrpt")) + "; echo \"agingrpt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(program), options);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->waitFor("Select Option")) << session->lastCapture();

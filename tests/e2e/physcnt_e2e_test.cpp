@@ -13,6 +13,7 @@
 
 #include "tests/e2e/demo_shop.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 
 namespace shop::e2e {
 namespace {
@@ -31,12 +32,14 @@ class PhyscntE2e : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::unique_ptr<TmuxSession> start() {
+  // physcnt as built (the menu program beside it), or alone.
+  std::unique_ptr<TmuxSession> start(bool with_menu = true) {
     TmuxSession::Options options;
     options.working_dir = dir_.string();
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = (dir_ / "report.prn").string();
-    const std::string run = ShellQuote(BinDir() + "/physcnt") + "; echo \"physcnt ended $?\"; sleep 60";
+    const std::string program = with_menu ? BinDir() + "/physcnt" : testing::ProgramAlone(BinDir() + "/physcnt");
+    const std::string run = ShellQuote(program) + "; echo \"physcnt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(session->started());
     return session;
@@ -53,7 +56,6 @@ class PhyscntE2e : public ::testing::Test {
 };
 
 TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuProgram) {
-  std::filesystem::create_symlink(BinDir() + "/E$KOR", dir_ / "E$KOR");
   auto s = start();
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   EXPECT_NE(s->capture().find(" Keyboard Entry Only"), std::string::npos);
@@ -123,7 +125,7 @@ TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuPr
 }
 
 TEST_F(PhyscntE2e, WithoutTheMenuProgramEscEndsInTheShell) {
-  auto s = start();
+  auto s = start(false);
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   s->sendKeys({"Escape"});
   EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();

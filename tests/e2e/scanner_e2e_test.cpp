@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 #include "tests/support/shell_run.h"
 
 namespace shop::e2e {
@@ -99,7 +100,8 @@ class ScannerE2e : public ::testing::Test {
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = (dir_ / "scans.prn").string();
     options.env["SHOP_COM1"] = com1;
-    const std::string run = ShellQuote(BinDir() + "/physcnt") + "; echo \"physcnt ended $?\"; sleep 60";
+    const std::string run =
+        ShellQuote(testing::ProgramAlone(BinDir() + "/physcnt")) + "; echo \"physcnt ended $?\"; sleep 60";
     auto session = std::make_unique<TmuxSession>("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(session->started());
     return session;

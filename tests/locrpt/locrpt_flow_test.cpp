@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "programs/locrpt/locrpt.h"
+#include "programs/locrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 
 namespace shop::locrpt {
@@ -60,6 +61,14 @@ TEST_F(LocrptFlow, AMissingTicketIndexEndsTheReportWithOneMessage) {
 TEST_F(LocrptFlow, ATicketFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted) {
   expectCutTicketFileNamedOnce([&] { RunLocrpt(p); }, "+-");
   EXPECT_TRUE(chainedToMenu());
+}
+
+TEST_F(LocrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortsLeaveTheirFiles) {
+  ASSERT_TRUE(files.remove("C:OPERATOR.DAT").ok());
+  EXPECT_EQ(run("+-"), 1);
+  EXPECT_TRUE(screenShows("File C:OPERATOR.DAT Not Found"));
+  EXPECT_FALSE(files.exists(LocationOrderFile(p)));
+  EXPECT_FALSE(files.exists(TicketOrderFile(p)));
 }
 
 }  // namespace

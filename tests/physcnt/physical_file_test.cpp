@@ -2,7 +2,13 @@
 // initialising.
 #include "programs/physcnt/physical_file.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "platform/text.h"
+#include "tests/network/station_fixture.h"
 #include "tests/physcnt/physcnt_fixture.h"
 
 namespace shop::physcnt {
@@ -74,6 +80,30 @@ TEST_F(PhysicalFileTest, ALockTheServerCannotGiveIsShownWithItsReason) {
   EXPECT_NE(state.PhysicalLockStatus, 0);
   EXPECT_NE(row(22).find("lock file gone"), std::string::npos);
   EXPECT_NE(row(25).find("Physical File Cannot Be Locked"), std::string::npos);
+}
+
+// On host files: what stands under the physical file's name and why it
+// cannot be opened is shown above the failure.
+TEST(PhysicalFileOnHost, OneThatCannotBeOpenedIsShownWithTheReason) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "cannot open TPhyscal.INV: Is a directory"},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); },
+       "cannot open TPhyscal.INV: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    storage::testing::ShopDirectory dir;
+    c.make(dir.path() + "/" + kPhysicalFileName);
+    storage::testing::HostStation station(dir, 1);
+    PhyscntState state;
+    EXPECT_THROW(PhysicalFile(station.p, state), platform::KeyboardGone) << c.what;
+    EXPECT_EQ(text::TrimBlanks(station.console.video().rowText(22)), c.reason) << c.what;
+    EXPECT_NE(station.console.video().rowText(25).find("* Physical File Cannot Be Opened *"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(PhysicalFileTest, ASizeThatIsNoMultipleOf128CountsTheWholeRecordsAndSaysSo) {

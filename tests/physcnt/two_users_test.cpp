@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "platform/text.h"
 #include "programs/physcnt/physical_file.h"
+#include "programs/physcnt/report_sources.h"
 #include "tests/network/station_fixture.h"
 
 namespace shop::physcnt {
@@ -89,6 +94,80 @@ TEST(TwoUsersTest, EachAppendsToTheFileTheOtherMadeAndAnUnwritableOneIsNamed) {
   });
   EXPECT_EQ(refused, 0);
   EXPECT_EQ(std::filesystem::file_size(path), 256u) << "nothing written by the refused station";
+}
+
+
+// Bob, an operator of the shop, plants a link under a name of the shop's in
+// the shared directory to a private file of Alice's; Alice's program never
+// writes through it, and the message names the link.
+class PlantedLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching users needs root";
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    std::ofstream(notes) << "Alice's notes";
+    ASSERT_EQ(::chmod(notes.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(home.c_str(), kAlice, kGroup), 0);
+    ASSERT_EQ(::chown(notes.c_str(), kAlice, kGroup), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(home); }
+
+  void plant(const std::string& name) {
+    ASSERT_EQ(RunAs(kBob, [&] { return ::symlink(notes.c_str(), (dir.path() + "/" + name).c_str()) == 0 ? 0 : 1; }), 0);
+  }
+  std::string notesNow() const {
+    std::ifstream in(notes);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Alice's run of body on a station; 0 when the screen then shows message.
+  int asAlice(const std::function<void(Program&)>& body, const std::string& message) {
+    return RunAs(kAlice, [&] {
+      storage::testing::HostStation station(dir, 1);
+      try {
+        body(station.p);
+      } catch (const platform::KeyboardGone&) {  // the message waits for Esc: no keys
+      } catch (const ProgramExit&) {
+      }
+      for (int row = 1; row <= platform::kScreenRows; ++row)
+        if (text::TrimBlanks(station.console.video().rowText(row)) == message) return 0;
+      return 4;
+    });
+  }
+
+  ShopDirectory dir;
+  const std::string home = dir.path() + ".alice";
+  const std::string notes = home + "/notes.txt";
+};
+
+TEST_F(PlantedLinkTest, ThePhysicalFileAsALinkIsRefusedByName) {
+  plant(kPhysicalFileName);
+  const int shown = asAlice(
+      [](Program& p) {
+        PhyscntState state;
+        PhysicalFile file(p, state);
+        if (file.isOpen()) static_cast<void>(file.append({"A1", "  1001", "1"}));
+      },
+      "TPhyscal.INV is a symbolic link: no shop file is opened through one");
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(notesNow(), "Alice's notes");
+}
+
+TEST_F(PlantedLinkTest, TheMissingReportsWorkIndexAsALinkIsRefusedByName) {
+  plant("TPhyscal.$$I");
+  const int shown = asAlice(
+      [](Program& p) {
+        PhyscntState state;
+        PhysicalFile file(p, state);
+        if (file.isOpen()) BuildWorkIndex(p, file, state.NextRecordNumber);
+      },
+      "* C:TPHYSCAL.$$I is a symbolic link: no shop file is opened through one *");
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(notesNow(), "Alice's notes");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/TPhyscal.IDX"));
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "tests/case_name.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/test_machine.h"
 
 namespace shop::storage {
@@ -326,6 +331,70 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullDiskSortTest,
                          ::testing::Values(FullDiskCase{"Output", "0", kSortOutputFailed},
                                            FullDiskCase{"WorkFile", "1", kSortWorkFileFailed}),
                          [](const ::testing::TestParamInfo<FullDiskCase>& param_info) { return param_info.param.name; });
+
+
+// The sort's work files and its output on a shared directory: a link
+// planted under one of their names is refused by name and nothing is written
+// through it; a work file the shop left behind is made anew.
+struct PlantedCase {
+  const char* name;
+  const char* planted;  // the name planted
+  const char* shown;    // as the sort names it
+  bool link;            // a link to a private file, else a file left by the shop
+  const char* memory;   // "1": runs on work files
+  int16_t status;
+};
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedSortFileTest : public ::testing::TestWithParam<PlantedCase>, protected shop::testing::TestMachine {
+ protected:
+  PlantedSortFileTest() : dir(std::filesystem::temp_directory_path() / ("sort_planted_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "shop");
+    host_env.set("SHOP_DRIVE_C", (dir / "shop").string());
+    wire(p);
+    p.os.files = &host;
+  }
+  ~PlantedSortFileTest() override { std::filesystem::remove_all(dir); }
+
+  std::filesystem::path dir;
+  platform::MapEnvironment host_env;
+  platform::HostFileSystem host{host_env};
+  Program p;
+};
+
+TEST_P(PlantedSortFileTest, ALinkIsRefusedByNameAndALeftFileIsMadeAnew) {
+  const PlantedCase& c = GetParam();
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += Bytes({1, std::to_string(101000 - i), 0, ""});
+  std::ofstream(dir / "shop" / "IN.DAT", std::ios::binary) << bytes;
+  std::ofstream(dir / "private") << "private";
+  const std::filesystem::path planted = dir / "shop" / c.planted;
+  if (c.link) {
+    std::filesystem::create_symlink(dir / "private", planted);
+  } else {
+    std::ofstream(planted) << "left by a killed run";
+  }
+  int16_t status = -1, count = -1;
+  ExternalSort(p, Command("3\\6\\A\\A\\0", "0", "1", c.memory), status, count);
+  EXPECT_EQ(status, c.status);
+  EXPECT_EQ(testing::ReadBytes((dir / "private").string()), "private");
+  if (c.link) {
+    EXPECT_EQ(host.refusal().message(), std::string(c.shown) + " is a symbolic link: no shop file is opened through one");
+  } else {
+    EXPECT_EQ(count, 300);
+    EXPECT_NE(testing::ReadBytes(planted.string()), "left by a killed run");
+    EXPECT_FALSE(std::filesystem::exists(dir / "shop" / "U1WRKF00.$$$")) << "no work file left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlantedSortFileTest,
+    ::testing::Values(PlantedCase{"link as the first work file", "U1WRKF00.$$$", "U1WRKF00.$$$", true, "1", kSortWorkFileFailed},
+                      PlantedCase{"link as the output", "OUT.DAT", "C:OUT.DAT", true, "0", kSortOutputFailed},
+                      PlantedCase{"a work file left behind", "U1WRKF00.$$$", "", false, "1", kSortDone},
+                      PlantedCase{"an output left behind", "OUT.DAT", "", false, "0", kSortDone}),
+    test_names::Printed());
 
 }  // namespace
 }  // namespace shop::storage

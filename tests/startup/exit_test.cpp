@@ -31,7 +31,7 @@ TEST_P(LeavingTheProgram, ChainsToTheMenuProgramWhenItIsThere) {
   EXPECT_EQ(exitCodeOf([&] { ExitToMenu(p); }), GetParam().exit_code);
 
   EXPECT_NE(row(22).find("Please Stand By..."), std::string::npos);
-  ASSERT_EQ(chain.searches(), std::vector{platform::SearchFirst::CurrentDirectory});
+  ASSERT_EQ(chain.lookups(), std::vector<std::string>{"E$KOR"});
   ASSERT_EQ(chain.calls().size(), GetParam().menu_program_there ? 1u : 0u);
   if (GetParam().menu_program_there) {
     EXPECT_EQ(chain.calls()[0].path, "/shop/E$KOR");

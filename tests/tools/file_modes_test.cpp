@@ -106,5 +106,38 @@ TEST_F(FileModesTest, TwoUsersOfTheShopGroupUpdateEachOthersFiles) {
   EXPECT_EQ(refused.out, "shopdata: cannot open C:TICKETS.IDX: Permission denied\n");
 }
 
+
+// An operator plants a link under the name of the work file that root's
+// reindex makes, pointing at a file of root's: reindex refuses it by name,
+// writes nothing through it, and the old index stays a file of its own.
+TEST_F(FileModesTest, ALinkPlantedWhereRootsReindexMakesItsWorkFileIsRefusedByName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching users needs root";
+  if (testing::RunShell("command -v setpriv >/dev/null").exit_code != 0) GTEST_SKIP() << "no setpriv";
+  const fs::path shop = dir / "shop";
+  const fs::path roots = dir / "root-only";
+  fs::create_directories(shop);
+  ASSERT_EQ(::chown(shop.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(shop.c_str(), 02775), 0);
+  std::ofstream(roots) << "root's file";
+  ASSERT_EQ(::chmod(roots.c_str(), 0600), 0);
+  const auto made = runAs(kAlice, "shopdata", "demo " + shop.string() + " --tickets 20 --customers 3");
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  const std::string index = testing::ReadBytes((shop / "TICKETS.IDX").string());
+  const auto planted = testing::RunShell("setpriv --reuid=" + std::to_string(kBob) + " --regid=" + std::to_string(kGroup) +
+                                         " --clear-groups ln -s " + roots.string() + " '" + (shop / "TICKETS$.$$I").string() +
+                                         "' 2>&1");
+  ASSERT_EQ(planted.exit_code, 0) << planted.out;
+
+  const auto rebuilt = testing::RunShell("SHOP_CLOCK=1996-07-15 '" + std::string(SHOP_BIN_DIR) + "/shopdata' reindex " +
+                                         shop.string() + " tickets 2>&1");
+  EXPECT_EQ(rebuilt.exit_code, 1);
+  EXPECT_EQ(rebuilt.out, "shopdata: C:TICKETS.IDX: rebuilding stopped: C:TICKETS$.$$I is a symbolic link: no shop file "
+                         "is opened through one; the old index is left as it was\n");
+  EXPECT_EQ(testing::ReadBytes(roots.string()), "root's file");
+  EXPECT_FALSE(fs::is_symlink(shop / "TICKETS.IDX"));
+  EXPECT_EQ(testing::ReadBytes((shop / "TICKETS.IDX").string()), index);
+  EXPECT_TRUE(fs::is_symlink(shop / "TICKETS$.$$I")) << "what another user put there stays";
+}
+
 }  // namespace
 }  // namespace shop

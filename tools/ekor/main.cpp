@@ -70,7 +70,7 @@ void RunMenu(Program& p) {
   ui::DrawTitleBar(p, "MENU", "Shop Programs", p.shop.SystemDate);
   for (std::string program = ChooseProgram(p); !program.empty(); program = ChooseProgram(p)) {
     ui::ShowMessageBar(p, app::kStandByMessage);
-    if (!app::ChainTo(p, program, platform::SearchFirst::OwnDirectory)) {
+    if (!app::ChainTo(p, program)) {
       ui::ShowErrorWaitEsc(p, "Program " + program + " Is Not Installed");
     }
   }

@@ -14,6 +14,7 @@ platform::Status Refused(const std::string& what, const std::string& name) {
 platform::Status ReadOnlyFileSystem::open(const std::string& dos_name, platform::OpenMode mode,
                                           std::unique_ptr<platform::File>* out) {
   if (mode == platform::OpenMode::Truncate) return Refused("empty", dos_name);
+  if (mode == platform::OpenMode::CreateWork) return Refused("make", dos_name);
   return base_.open(dos_name, platform::OpenMode::Read, out);
 }
 

@@ -22,6 +22,8 @@ class ReadOnlyFileSystem : public platform::FileSystem {
   bool writable(const std::string&) override { return false; }
   platform::Status makeDirectory(char drive) override;
   char currentDrive() const override { return base_.currentDrive(); }
+  platform::Status refusal() const override { return base_.refusal(); }
+  void clearRefusal() override { base_.clearRefusal(); }
 
  private:
   platform::FileSystem& base_;

@@ -144,10 +144,13 @@ std::string Rebuild::command(char letter, const std::vector<std::string>& fields
   std::string text(1, kSeparator);
   text += letter;
   for (const std::string& field : fields) text += kSeparator + field;
+  tool_.files().clearRefusal();
   const storage::KitResult& r = kit_.command(text);
   if (r.status != storage::kDone) {
-    throw ToolError{records_.indexName() + ": rebuilding stopped: command " + std::string(1, letter) + " gave status " +
-                    std::to_string(r.status) + "; the old index is left as it was"};
+    const platform::Status refused = tool_.files().refusal();
+    const std::string why = refused.ok() ? "command " + std::string(1, letter) + " gave status " + std::to_string(r.status)
+                                         : refused.message();
+    throw ToolError{records_.indexName() + ": rebuilding stopped: " + why + "; the old index is left as it was"};
   }
   return std::to_string(r.record);
 }
