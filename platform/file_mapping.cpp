@@ -1,0 +1,165 @@
+#include "platform/file_mapping.h"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace shop::platform {
+
+namespace {
+
+// A copy from mapped pages that a bus error (the pages are past the file's
+// end: it shrank) ends with false instead of killing the process. The
+// handler jumps back only out of such a copy; any other bus error goes to
+// the action there was before, as the fault repeats.
+// volatile: the stores around the copy must not be moved past it or dropped.
+thread_local sigjmp_buf* volatile guarded_copy = nullptr;
+struct sigaction previous_bus_action;
+
+void OnBusError(int, siginfo_t*, void*) {
+  if (sigjmp_buf* jump = guarded_copy) {
+    guarded_copy = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  ::sigaction(SIGBUS, &previous_bus_action, nullptr);
+}
+
+void CatchBusErrors() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    // No mask to restore after the jump: SIGBUS is not blocked in the handler.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &previous_bus_action) == 0;
+  }();
+  (void)installed;
+}
+
+[[gnu::noinline]] bool CopyGuarded(void* to, const uint8_t* from, size_t n) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0)) return false;
+  guarded_copy = &jump;
+  std::memcpy(to, from, n);
+  guarded_copy = nullptr;
+  return true;
+}
+
+constexpr uint64_t kChunk = uint64_t{64} << 10;     // pages are counted in chunks of this size
+constexpr uint64_t kMinimumLength = uint64_t{4} << 20;  // address space taken at least
+
+uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
+
+class HostMapping : public FileMapping {
+ public:
+  HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~HostMapping() override { unmap(); }
+  HostMapping(const HostMapping&) = delete;
+  HostMapping& operator=(const HostMapping&) = delete;
+
+  Status state(FileState* out) override {
+    Status s = HostFileState(fd_, name_, true, out);
+    if (s.ok()) size_ = out->size;
+    return s;
+  }
+
+  // Reads past the size last seen look at the file's size again first, and
+  // so does a read of pages gone (the file was cut since): it then reads
+  // what is left, as a read would.
+  Status read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (n > size_ || offset > size_ - n) {
+      if (Status s = lookAgain(); !s.ok()) return s;
+    }
+    for (int tries = 0;; ++tries) {
+      if (offset >= size_) return Status::Ok();
+      const size_t part = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+      if (offset + part > length_) {
+        if (Status s = remap(offset + part); !s.ok()) return s;
+      }
+      noteResident(offset, part);
+      if (CopyGuarded(buf, base_ + offset, part)) {
+        *got = part;
+        return Status::Ok();
+      }
+      if (tries > 0) return Status::Error("cannot read " + name_ + ": the file is being cut short", EIO);
+      if (Status s = lookAgain(); !s.ok()) return s;
+    }
+  }
+
+  Status lookAgain() {
+    FileState st;
+    return state(&st);
+  }
+
+  Status remap(uint64_t needed) {
+    unmap();
+    const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kChunk);
+    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    if (base == MAP_FAILED) return Status::FromErrno("cannot map", name_, errno);
+    base_ = static_cast<uint8_t*>(base);
+    length_ = length;
+    chunks_.assign(length / kChunk, false);
+    resident_ = 0;
+    return Status::Ok();
+  }
+
+ private:
+  void unmap() {
+    if (base_) ::munmap(base_, length_);
+    base_ = nullptr;
+    length_ = 0;
+  }
+
+  // Counts the chunks read since the pages were last let go; past the
+  // limit they are let go again (read back from the file's cache).
+  void noteResident(uint64_t offset, size_t n) {
+    for (uint64_t c = offset / kChunk; c <= (offset + n - 1) / kChunk; ++c) {
+      if (chunks_[c]) continue;
+      if ((resident_ + 1) * kChunk > kMappedResidentLimit) {
+        ::madvise(base_, length_, MADV_DONTNEED);
+        std::fill(chunks_.begin(), chunks_.end(), false);
+        resident_ = 0;
+      }
+      chunks_[c] = true;
+      ++resident_;
+    }
+  }
+
+  int fd_;
+  std::string name_;
+  uint8_t* base_ = nullptr;
+  uint64_t length_ = 0;  // mapped
+  uint64_t size_ = 0;    // the file's, as last seen
+  std::vector<bool> chunks_;  // read since the pages were last let go
+  uint64_t resident_ = 0;
+};
+
+}  // namespace
+
+Status HostFileState(int fd, const std::string& name, bool links_tell, FileState* out) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Status::FromErrno("cannot stat", name, errno);
+  out->size = static_cast<uint64_t>(st.st_size);
+  out->named = !links_tell ? FileState::Named::Unknown : st.st_nlink > 0 ? FileState::Named::Yes : FileState::Named::No;
+  return Status::Ok();
+}
+
+Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>* out) {
+  CatchBusErrors();
+  auto mapping = std::make_unique<HostMapping>(fd, name);
+  FileState st;
+  if (Status s = mapping->state(&st); !s.ok()) return s;
+  if (Status s = mapping->remap(st.size); !s.ok()) return s;
+  *out = std::move(mapping);
+  return Status::Ok();
+}
+
+}  // namespace shop::platform
