@@ -52,7 +52,7 @@ void CatchBusErrors() {
   return true;
 }
 
-constexpr uint64_t kChunk = uint64_t{64} << 10;     // pages are counted in chunks of this size
+constexpr uint64_t kPage = 4096;  // pages are counted in this size
 constexpr uint64_t kMinimumLength = uint64_t{4} << 20;  // address space taken at least
 
 uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
@@ -101,12 +101,15 @@ class HostMapping : public FileMapping {
 
   Status remap(uint64_t needed) {
     unmap();
-    const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kChunk);
+    const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kPage);
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
     if (base == MAP_FAILED) return Status::FromErrno("cannot map", name_, errno);
+    // A page read brings in that page alone, not its neighbours: the
+    // program holds only what it reads.
+    ::madvise(base, length, MADV_RANDOM);
     base_ = static_cast<uint8_t*>(base);
     length_ = length;
-    chunks_.assign(length / kChunk, false);
+    pages_.assign(length / kPage, false);
     resident_ = 0;
     return Status::Ok();
   }
@@ -118,17 +121,17 @@ class HostMapping : public FileMapping {
     length_ = 0;
   }
 
-  // Counts the chunks read since the pages were last let go; past the
-  // limit they are let go again (read back from the file's cache).
+  // Counts the pages read since they were last let go; past the limit they
+  // are let go again (read back from the file's cache when next read).
   void noteResident(uint64_t offset, size_t n) {
-    for (uint64_t c = offset / kChunk; c <= (offset + n - 1) / kChunk; ++c) {
-      if (chunks_[c]) continue;
-      if ((resident_ + 1) * kChunk > kMappedResidentLimit) {
+    for (uint64_t p = offset / kPage; p <= (offset + n - 1) / kPage; ++p) {
+      if (pages_[p]) continue;
+      if ((resident_ + 1) * kPage > kMappedResidentLimit) {
         ::madvise(base_, length_, MADV_DONTNEED);
-        std::fill(chunks_.begin(), chunks_.end(), false);
+        std::fill(pages_.begin(), pages_.end(), false);
         resident_ = 0;
       }
-      chunks_[c] = true;
+      pages_[p] = true;
       ++resident_;
     }
   }
@@ -138,7 +141,7 @@ class HostMapping : public FileMapping {
   uint8_t* base_ = nullptr;
   uint64_t length_ = 0;  // mapped
   uint64_t size_ = 0;    // the file's, as last seen
-  std::vector<bool> chunks_;  // read since the pages were last let go
+  std::vector<bool> pages_;  // read since they were last let go
   uint64_t resident_ = 0;
 };
 

@@ -17,6 +17,6 @@ Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>
 // The most of a mapping's pages kept in memory at once: past it, the pages
 // read so far are let go (the file's cache keeps them), so a walk over a
 // large file does not grow the program.
-inline constexpr uint64_t kMappedResidentLimit = uint64_t{1} << 20;
+inline constexpr uint64_t kMappedResidentLimit = uint64_t{2} << 20;
 
 }  // namespace shop::platform
