@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace shop::platform {
@@ -57,10 +58,26 @@ constexpr uint64_t kMinimumLength = uint64_t{4} << 20;  // address space taken a
 
 uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
 
+class HostMapping;
+
+// The mappings of the process, and the pages they hold in all; a mapping
+// is read by one thread at a time, these by any.
+// (Made once and never destroyed: a mapping may outlive static objects.)
+std::mutex mappings_mutex;
+std::vector<HostMapping*>& mappings = *new std::vector<HostMapping*>;
+uint64_t resident_in_all = 0;
+
 class HostMapping : public FileMapping {
  public:
-  HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  ~HostMapping() override { unmap(); }
+  HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    const std::lock_guard<std::mutex> hold(mappings_mutex);
+    mappings.push_back(this);
+  }
+  ~HostMapping() override {
+    const std::lock_guard<std::mutex> hold(mappings_mutex);
+    unmap();
+    mappings.erase(std::find(mappings.begin(), mappings.end(), this));
+  }
   HostMapping(const HostMapping&) = delete;
   HostMapping& operator=(const HostMapping&) = delete;
 
@@ -100,6 +117,7 @@ class HostMapping : public FileMapping {
   }
 
   Status remap(uint64_t needed) {
+    const std::lock_guard<std::mutex> hold(mappings_mutex);
     unmap();
     const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kPage);
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
@@ -119,20 +137,32 @@ class HostMapping : public FileMapping {
     if (base_) ::munmap(base_, length_);
     base_ = nullptr;
     length_ = 0;
+    resident_in_all -= resident_;
+    resident_ = 0;
   }
 
-  // Counts the pages read since they were last let go; past the limit they
-  // are let go again (read back from the file's cache when next read).
+  void letPagesGo() {
+    ::madvise(base_, length_, MADV_DONTNEED);
+    std::fill(pages_.begin(), pages_.end(), false);
+    resident_in_all -= resident_;
+    resident_ = 0;
+  }
+
+  // Counts the pages read since they were last let go; past the limit of
+  // all mappings, the mapping holding the most lets its pages go (read back
+  // from the file's cache when next read).
   void noteResident(uint64_t offset, size_t n) {
     for (uint64_t p = offset / kPage; p <= (offset + n - 1) / kPage; ++p) {
       if (pages_[p]) continue;
-      if ((resident_ + 1) * kPage > kMappedResidentLimit) {
-        ::madvise(base_, length_, MADV_DONTNEED);
-        std::fill(pages_.begin(), pages_.end(), false);
-        resident_ = 0;
+      const std::lock_guard<std::mutex> hold(mappings_mutex);
+      if ((resident_in_all + 1) * kPage > kMappedResidentLimit) {
+        auto most = std::max_element(mappings.begin(), mappings.end(),
+                                     [](const HostMapping* a, const HostMapping* b) { return a->resident_ < b->resident_; });
+        (*most)->letPagesGo();
       }
       pages_[p] = true;
       ++resident_;
+      ++resident_in_all;
     }
   }
 

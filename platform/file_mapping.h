@@ -14,9 +14,10 @@ Status HostFileState(int fd, const std::string& name, bool links_tell, FileState
 // Maps the host file open on fd (which must outlive the mapping).
 Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>* out);
 
-// The most of a mapping's pages kept in memory at once: past it, the pages
-// read so far are let go (the file's cache keeps them), so a walk over a
-// large file does not grow the program.
+// The most of the mapped pages of the process kept in memory at once: past
+// it, the pages read so far are let go (the file's cache keeps them), so a
+// walk over a large file does not grow the program. Mappings are made and
+// read by one thread.
 inline constexpr uint64_t kMappedResidentLimit = uint64_t{2} << 20;
 
 }  // namespace shop::platform
