@@ -53,7 +53,9 @@ void CatchBusErrors() {
   return true;
 }
 
-constexpr uint64_t kPage = 4096;  // pages are counted in this size
+// Pages are counted in chunks of this size: a page fault maps the pages
+// around the one read that are in the file's cache, up to this many bytes.
+constexpr uint64_t kPage = uint64_t{64} << 10;
 constexpr uint64_t kMinimumLength = uint64_t{4} << 20;  // address space taken at least
 
 uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
@@ -122,9 +124,7 @@ class HostMapping : public FileMapping {
     const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kPage);
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
     if (base == MAP_FAILED) return Status::FromErrno("cannot map", name_, errno);
-    // A page read brings in that page alone, not its neighbours: the
-    // program holds only what it reads.
-    ::madvise(base, length, MADV_RANDOM);
+    ::madvise(base, length, MADV_RANDOM);  // no read-ahead
     base_ = static_cast<uint8_t*>(base);
     length_ = length;
     pages_.assign(length / kPage, false);
@@ -190,6 +190,9 @@ Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>
   auto mapping = std::make_unique<HostMapping>(fd, name);
   FileState st;
   if (Status s = mapping->state(&st); !s.ok()) return s;
+  // A file that would not stay in memory whole would have its pages let go
+  // and read back over and over: it is read by reads.
+  if (st.size > kMappedResidentLimit / 2) return Status::Error("not mapping " + name + ": it is too large", EFBIG);
   if (Status s = mapping->remap(st.size); !s.ok()) return s;
   *out = std::move(mapping);
   return Status::Ok();

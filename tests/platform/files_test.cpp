@@ -293,9 +293,11 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   ASSERT_TRUE(drive.fs.open("BIG.IDX", OpenMode::Truncate, &file).ok());
   const std::string megabyte(1 << 20, 'n');
   constexpr uint64_t kSize = uint64_t{24} << 20;
-  for (uint64_t at = 0; at < kSize; at += megabyte.size()) ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
   std::unique_ptr<FileMapping> pages;
-  ASSERT_TRUE(file->map(&pages).ok());
+  ASSERT_TRUE(file->map(&pages).ok()) << "mapped while small";
+  for (uint64_t at = 0; at < kSize; at += megabyte.size()) ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
+  std::unique_ptr<FileMapping> refused;
+  EXPECT_FALSE(file->map(&refused).ok()) << "too large to keep in memory";
   const uint64_t before = FileBackedResidentBytes();
   char node[1024];
   size_t got = 0;
