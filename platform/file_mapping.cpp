@@ -97,6 +97,7 @@ class HostMapping : public FileMapping {
     if (n > size_ || offset > size_ - n) {
       if (Status s = lookAgain(); !s.ok()) return s;
     }
+    if (size_ > kMappedResidentLimit / 2) return readFromFile(offset, buf, n, got);
     for (int tries = 0;; ++tries) {
       if (offset >= size_) return Status::Ok();
       const size_t part = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
@@ -111,6 +112,18 @@ class HostMapping : public FileMapping {
       if (tries > 0) return Status::Error("cannot read " + name_ + ": the file is being cut short", EIO);
       if (Status s = lookAgain(); !s.ok()) return s;
     }
+  }
+
+  // A file grown too large to stay mapped whole is read by reads.
+  Status readFromFile(uint64_t offset, void* buf, size_t n, size_t* got) {
+    while (*got < n) {
+      const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return Status::FromErrno("cannot read", name_, errno);
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return Status::Ok();
   }
 
   Status lookAgain() {
