@@ -53,22 +53,26 @@ void CatchBusErrors() {
   return true;
 }
 
-// Pages are counted in chunks of this size: a page fault maps the pages
-// around the one read that are in the file's cache, up to this many bytes.
-constexpr uint64_t kPage = uint64_t{64} << 10;
-constexpr uint64_t kMinimumLength = uint64_t{4} << 20;  // address space taken at least
-
-uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
+constexpr uint64_t kPage = 4096;
+// A page is mapped once it has been read this often: the upper levels of a
+// tree, read by every search, are; a page read once in a while is not.
+constexpr uint8_t kHotReads = 4;
+// Every so many reads the counts are halved, so that only what is read
+// often now counts as hot.
+constexpr uint32_t kReadsPerAge = 1024;
 
 class HostMapping;
 
-// The mappings of the process, and the pages they hold in all; a mapping
-// is read by one thread at a time, these by any.
+// The mappings of the process, and the pages they hold in all.
 // (Made once and never destroyed: a mapping may outlive static objects.)
 std::mutex mappings_mutex;
 std::vector<HostMapping*>& mappings = *new std::vector<HostMapping*>;
 uint64_t resident_in_all = 0;
 
+// Each page is mapped on its own, so that a fault brings in that page alone
+// (the pages around it are outside the mapping): what the process holds is
+// the pages mapped, at most kMappedResidentLimit for all mappings. Other
+// reads (a page not hot yet, a range over two pages) are reads of the file.
 class HostMapping : public FileMapping {
  public:
   HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
@@ -77,7 +81,7 @@ class HostMapping : public FileMapping {
   }
   ~HostMapping() override {
     const std::lock_guard<std::mutex> hold(mappings_mutex);
-    unmap();
+    unmapAll();
     mappings.erase(std::find(mappings.begin(), mappings.end(), this));
   }
   HostMapping(const HostMapping&) = delete;
@@ -89,32 +93,69 @@ class HostMapping : public FileMapping {
     return s;
   }
 
-  // Reads past the size last seen look at the file's size again first, and
-  // so does a read of pages gone (the file was cut since): it then reads
-  // what is left, as a read would.
+  // Reads past the size last seen look at the file's size again first. A
+  // mapped page gone (the file was cut since) is read from the file, which
+  // then tells where it ends.
   Status read(uint64_t offset, void* buf, size_t n, size_t* got) override {
     *got = 0;
     if (n > size_ || offset > size_ - n) {
-      if (Status s = lookAgain(); !s.ok()) return s;
+      FileState st;
+      if (Status s = state(&st); !s.ok()) return s;
     }
-    if (size_ > kMappedResidentLimit / 2) return readFromFile(offset, buf, n, got);
-    for (int tries = 0;; ++tries) {
-      if (offset >= size_) return Status::Ok();
-      const size_t part = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
-      if (offset + part > length_) {
-        if (Status s = remap(offset + part); !s.ok()) return s;
-      }
-      noteResident(offset, part);
-      if (CopyGuarded(buf, base_ + offset, part)) {
-        *got = part;
-        return Status::Ok();
-      }
-      if (tries > 0) return Status::Error("cannot read " + name_ + ": the file is being cut short", EIO);
-      if (Status s = lookAgain(); !s.ok()) return s;
+    if (offset >= size_ || n == 0) return Status::Ok();
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+    const uint64_t page = offset / kPage;
+    const uint8_t* bytes = (offset + part - 1) / kPage == page ? hotPage(page) : nullptr;
+    if (bytes && CopyGuarded(buf, bytes + offset % kPage, part)) {
+      *got = part;
+      return Status::Ok();
     }
+    if (bytes) {
+      const std::lock_guard<std::mutex> hold(mappings_mutex);
+      unmapAll();
+    }
+    return readFromFile(offset, buf, n, got);
   }
 
-  // A file grown too large to stay mapped whole is read by reads.
+  void unmapAll() {
+    for (uint8_t*& window : windows_) {
+      if (window) ::munmap(window, kPage);
+      window = nullptr;
+    }
+    resident_in_all -= resident_;
+    resident_ = 0;
+  }
+
+ private:
+  // The page's mapping, made when it has become hot; null while it is not.
+  const uint8_t* hotPage(uint64_t page) {
+    if (page >= windows_.size()) {
+      windows_.resize(page + 1, nullptr);
+      reads_.resize(page + 1, 0);
+    }
+    if (windows_[page]) return windows_[page];
+    age();
+    if (++reads_[page] < kHotReads) return nullptr;
+    const std::lock_guard<std::mutex> hold(mappings_mutex);
+    if ((resident_in_all + 1) * kPage > kMappedResidentLimit) {
+      auto most = std::max_element(mappings.begin(), mappings.end(),
+                                   [](const HostMapping* a, const HostMapping* b) { return a->resident_ < b->resident_; });
+      (*most)->unmapAll();
+    }
+    void* window = ::mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(page * kPage));
+    if (window == MAP_FAILED) return nullptr;
+    windows_[page] = static_cast<uint8_t*>(window);
+    ++resident_;
+    ++resident_in_all;
+    return windows_[page];
+  }
+
+  void age() {
+    if (++reads_since_age_ < kReadsPerAge) return;
+    reads_since_age_ = 0;
+    for (uint8_t& count : reads_) count = static_cast<uint8_t>(count / 2);
+  }
+
   Status readFromFile(uint64_t offset, void* buf, size_t n, size_t* got) {
     while (*got < n) {
       const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + *got, n - *got, static_cast<off_t>(offset + *got));
@@ -126,66 +167,13 @@ class HostMapping : public FileMapping {
     return Status::Ok();
   }
 
-  Status lookAgain() {
-    FileState st;
-    return state(&st);
-  }
-
-  Status remap(uint64_t needed) {
-    const std::lock_guard<std::mutex> hold(mappings_mutex);
-    unmap();
-    const uint64_t length = RoundUp(std::max(needed * 2, kMinimumLength), kPage);
-    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
-    if (base == MAP_FAILED) return Status::FromErrno("cannot map", name_, errno);
-    ::madvise(base, length, MADV_RANDOM);  // no read-ahead
-    base_ = static_cast<uint8_t*>(base);
-    length_ = length;
-    pages_.assign(length / kPage, false);
-    resident_ = 0;
-    return Status::Ok();
-  }
-
- private:
-  void unmap() {
-    if (base_) ::munmap(base_, length_);
-    base_ = nullptr;
-    length_ = 0;
-    resident_in_all -= resident_;
-    resident_ = 0;
-  }
-
-  void letPagesGo() {
-    ::madvise(base_, length_, MADV_DONTNEED);
-    std::fill(pages_.begin(), pages_.end(), false);
-    resident_in_all -= resident_;
-    resident_ = 0;
-  }
-
-  // Counts the pages read since they were last let go; past the limit of
-  // all mappings, the mapping holding the most lets its pages go (read back
-  // from the file's cache when next read).
-  void noteResident(uint64_t offset, size_t n) {
-    for (uint64_t p = offset / kPage; p <= (offset + n - 1) / kPage; ++p) {
-      if (pages_[p]) continue;
-      const std::lock_guard<std::mutex> hold(mappings_mutex);
-      if ((resident_in_all + 1) * kPage > kMappedResidentLimit) {
-        auto most = std::max_element(mappings.begin(), mappings.end(),
-                                     [](const HostMapping* a, const HostMapping* b) { return a->resident_ < b->resident_; });
-        (*most)->letPagesGo();
-      }
-      pages_[p] = true;
-      ++resident_;
-      ++resident_in_all;
-    }
-  }
-
   int fd_;
   std::string name_;
-  uint8_t* base_ = nullptr;
-  uint64_t length_ = 0;  // mapped
-  uint64_t size_ = 0;    // the file's, as last seen
-  std::vector<bool> pages_;  // read since they were last let go
-  uint64_t resident_ = 0;
+  uint64_t size_ = 0;               // the file's, as last seen
+  std::vector<uint8_t*> windows_;   // by page: its mapping, or null
+  std::vector<uint8_t> reads_;      // by page not mapped: its reads lately
+  uint32_t reads_since_age_ = 0;
+  uint64_t resident_ = 0;           // pages mapped
 };
 
 }  // namespace
@@ -203,10 +191,6 @@ Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>
   auto mapping = std::make_unique<HostMapping>(fd, name);
   FileState st;
   if (Status s = mapping->state(&st); !s.ok()) return s;
-  // A file that would not stay in memory whole would have its pages let go
-  // and read back over and over: it is read by reads.
-  if (st.size > kMappedResidentLimit / 2) return Status::Error("not mapping " + name + ": it is too large", EFBIG);
-  if (Status s = mapping->remap(st.size); !s.ok()) return s;
   *out = std::move(mapping);
   return Status::Ok();
 }

@@ -85,9 +85,8 @@ class File {
   // The file's own status; by default its size alone (named Unknown).
   virtual Status state(FileState* out);
   // Maps the file for reading where its pages in memory are the file's own
-  // (a local disk) and it is small enough to keep them; an error where reads
-  // must go to the file (a network or FUSE file system, a large file, a file
-  // that cannot tell).
+  // (a local disk); an error where reads must go to the file (a network or
+  // FUSE file system, a file that cannot tell).
   virtual Status map(std::unique_ptr<FileMapping>* out);
 
   // Reads the whole file.

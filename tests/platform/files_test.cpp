@@ -224,7 +224,7 @@ void ExpectAFileCutUnderItsMappingReadsShort(FileSystem& fs) {
   ASSERT_TRUE(file->write(0, pages_of_x.data(), pages_of_x.size()).ok());
   std::unique_ptr<FileMapping> pages;
   ASSERT_TRUE(file->map(&pages).ok());
-  ASSERT_EQ(ReadMapped(*pages, 8192, 4), "xxxx");
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(ReadMapped(*pages, 8192 + 4 * i, 4), "xxxx");  // a page read often
   ASSERT_TRUE(fs.open("M.IDX", OpenMode::ReadWrite, &cutter).ok());
   ASSERT_TRUE(cutter->truncate(4096).ok());
   EXPECT_EQ(ReadMapped(*pages, 8192, 1024), "");
@@ -294,10 +294,8 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   const std::string megabyte(1 << 20, 'n');
   constexpr uint64_t kSize = uint64_t{24} << 20;
   std::unique_ptr<FileMapping> pages;
-  ASSERT_TRUE(file->map(&pages).ok()) << "mapped while small";
+  ASSERT_TRUE(file->map(&pages).ok());
   for (uint64_t at = 0; at < kSize; at += megabyte.size()) ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
-  std::unique_ptr<FileMapping> refused;
-  EXPECT_FALSE(file->map(&refused).ok()) << "too large to keep in memory";
   const uint64_t before = FileBackedResidentBytes();
   char node[1024];
   size_t got = 0;
