@@ -380,7 +380,8 @@ std::vector<Row> RunOnce(int& mismatches) {
   };
   Must(kit.read_kit, "O\\C:TICKETS.IDX\\1");
   Must(kit.read_kit, "Y\\2");
-  const auto measure = [&](const char* what, int count, const KitBody& kit_body, const std::function<void()>& sql_body) {
+  const auto measure = [&](const char* what, int count, const KitBody& kit_body,
+                           const std::function<void()>& sql_body) {
     Row row{what};
     const auto on = [&](IndexKit& k) { return [&] { kit_body(k); }; };
     // Searches and walks change nothing, so each side first runs once untimed:

@@ -138,8 +138,9 @@ class HostMapping : public FileMapping {
     if (++reads_[page] < kHotReads) return nullptr;
     const std::lock_guard<std::mutex> hold(mappings_mutex);
     if ((resident_in_all + 1) * kPage > kMappedResidentLimit) {
-      auto most = std::max_element(mappings.begin(), mappings.end(),
-                                   [](const HostMapping* a, const HostMapping* b) { return a->resident_ < b->resident_; });
+      auto most = std::max_element(mappings.begin(), mappings.end(), [](const HostMapping* a, const HostMapping* b) {
+        return a->resident_ < b->resident_;
+      });
       (*most)->unmapAll();
     }
     void* window = ::mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(page * kPage));

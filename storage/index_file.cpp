@@ -148,9 +148,12 @@ void IndexFile::mapFiles() {
   if (!map_file_->map(&map_pages_).ok()) map_pages_.reset();
 }
 
-platform::Status IndexFile::readFile(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf,
-                                     size_t n, size_t* got) {
-  return pages ? pages->read(offset, buf, n, got) : file.read(offset, buf, n, got);
+// n bytes at offset, through the file's pages where they are mapped; 27
+// when the file holds fewer.
+int IndexFile::readWhole(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf, size_t n) {
+  size_t got = 0;
+  const platform::Status s = pages ? pages->read(offset, buf, n, &got) : file.read(offset, buf, n, &got);
+  return s.ok() && got == n ? kDone : kReadError;
 }
 
 // A file's own status tells, on a local disk, whether a name still stands
@@ -180,8 +183,7 @@ int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
 int IndexFile::reload() {
   if (int s = flush()) return s;
   format::HeaderBytes bytes;
-  size_t got = 0;
-  if (!readFile(*map_file_, map_pages_.get(), 0, bytes.data(), bytes.size(), &got).ok() || got < bytes.size()) return kReadError;
+  if (int s = readWhole(*map_file_, map_pages_.get(), 0, bytes.data(), bytes.size())) return s;
   format::Header h = format::DecodeHeader(bytes.data());
   if (!format::HeaderSound(h)) return kReadError;
   header_ = h;
@@ -250,8 +252,7 @@ int IndexFile::nextRecord(uint32_t* record, bool* from_stack) {
     return kDone;
   }
   uint8_t b[format::kStackEntrySize];
-  size_t got = 0;
-  if (!readFile(*map_file_, map_pages_.get(), header_.mapSize() - sizeof b, b, sizeof b, &got).ok() || got < sizeof b) return kReadError;
+  if (int s = readWhole(*map_file_, map_pages_.get(), header_.mapSize() - sizeof b, b, sizeof b)) return s;
   *record = format::Get32BE(b);
   return *record == 0 || *record > header_.highest ? kReadError : kDone;
 }
@@ -343,10 +344,8 @@ void IndexFile::releaseBuffers() {
 }
 
 int IndexFile::readNode(uint16_t n, Buffer& b) {
-  size_t got = 0;
-  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
-  if (!readFile(*node_file_, node_pages_.get(), offset, b.bytes.data(), b.bytes.size(), &got).ok() || got < b.bytes.size()) return kReadError;
-  return kDone;
+  const uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
+  return readWhole(*node_file_, node_pages_.get(), offset, b.bytes.data(), b.bytes.size());
 }
 
 int IndexFile::load(uint16_t n, NodeView* out) {

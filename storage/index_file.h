@@ -168,8 +168,7 @@ class IndexFile {
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
   int openFiles(platform::FileSystem& fs, bool mapped);
   void mapFiles();
-  static platform::Status readFile(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf,
-                                   size_t n, size_t* got);
+  static int readWhole(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf, size_t n);
   static bool stillNamed(platform::FileSystem& fs, platform::FileMapping* pages, const std::string& name,
                          const platform::FileIdentity& identity);
   int writeWorkFiles(platform::FileSystem& fs, const format::Header& header);

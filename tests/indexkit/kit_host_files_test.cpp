@@ -24,7 +24,8 @@ class LookupCounter : public platform::FileSystem {
  public:
   explicit LookupCounter(platform::FileSystem& base) : base_(base) {}
   bool exists(const std::string& name) override { return base_.exists(name); }
-  platform::Status open(const std::string& name, platform::OpenMode mode, std::unique_ptr<platform::File>* out) override {
+  platform::Status open(const std::string& name, platform::OpenMode mode,
+                        std::unique_ptr<platform::File>* out) override {
     return base_.open(name, mode, out);
   }
   platform::Status remove(const std::string& name) override { return base_.remove(name); }

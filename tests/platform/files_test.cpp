@@ -295,7 +295,8 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   constexpr uint64_t kSize = uint64_t{24} << 20;
   std::unique_ptr<FileMapping> pages;
   ASSERT_TRUE(file->map(&pages).ok());
-  for (uint64_t at = 0; at < kSize; at += megabyte.size()) ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
+  for (uint64_t at = 0; at < kSize; at += megabyte.size())
+    ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
   const uint64_t before = FileBackedResidentBytes();
   char node[1024];
   size_t got = 0;
