@@ -6,6 +6,8 @@
 // The floor of a mode-2 command is what such a command cannot do without:
 // the network lock taken and let go on the lock file, the map header and one
 // node per tree level read, done bare through the same platform seams.
+// Beside mode 2 on mapped files (a local disk), "m2 read" is mode 2 on files
+// read by reads and named by look-ups, as on a network or FUSE file system.
 //
 // The machine may be shared: the whole run is repeated BENCH_REPEAT times
 // (default 5), each on fresh files, and the table shows the medians of the
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/fault_files.h"
 #include "storage/index_kit.h"
 #include "storage/kit_network.h"
 
@@ -74,18 +77,24 @@ double MicrosPer(int count, const std::function<void()>& body) {
 
 // --- the kit ---------------------------------------------------------------
 
+const KitResult& Must(IndexKit& kit, const std::string& command, int expected = shop::storage::kDone) {
+  const KitResult& r = kit.command(command);
+  if (r.status != expected) Fail("kit command " + command + " gave status " + std::to_string(r.status));
+  return r;
+}
+
 struct KitSide {
   explicit KitSide(const std::string& dir)
       : env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}}),
         files(env),
         locks(dir + "/SHOP.LCK", 1, ""),
         network((program.os.files = &files, program.os.locks = &locks, program)),
-        kit(files, &network) {}
+        kit(files, &network),
+        unmapped(files),
+        read_kit(unmapped, &network) {}
 
   const KitResult& must(const std::string& command, int expected = shop::storage::kDone) {
-    const KitResult& r = kit.command(command);
-    if (r.status != expected) Fail("kit command " + command + " gave status " + std::to_string(r.status));
-    return r;
+    return Must(kit, command, expected);
   }
 
   shop::platform::MapEnvironment env;
@@ -94,6 +103,10 @@ struct KitSide {
   shop::Program program;
   shop::storage::StationKitNetwork network;
   IndexKit kit;
+  // Files passed on without their mappings or their own status (a file
+  // system that only counts, with no faults set).
+  shop::platform::FaultyFileSystem unmapped;
+  IndexKit read_kit;
 };
 
 std::string Keys(const Ticket& t) { return t.ticket + "\\" + t.location + "\\" + t.customer; }
@@ -207,9 +220,11 @@ int TreeHeight(shop::platform::FileSystem& files) {
 
 struct Row {
   const char* what;
-  double kit0 = 0, kit2 = 0, sql_txn = 0, sql_auto = 0, floor = 0;
-  // The ratios m0/txn, m2/auto, m2/floor; 0 where a figure is missing.
-  std::array<double, 3> ratios() const { return {Ratio(kit0, sql_txn), Ratio(kit2, sql_auto), Ratio(kit2, floor)}; }
+  double kit0 = 0, kit2 = 0, kit2_read = 0, sql_txn = 0, sql_auto = 0, floor = 0;
+  // The ratios m0/txn, m2/auto, m2 read/auto, m2/floor; 0 where a figure is missing.
+  std::array<double, 4> ratios() const {
+    return {Ratio(kit0, sql_txn), Ratio(kit2, sql_auto), Ratio(kit2_read, sql_auto), Ratio(kit2, floor)};
+  }
   static double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
 };
 
@@ -222,7 +237,7 @@ double Median(std::vector<double> values) {
 // Row by row, the medians over the repetitions of every figure and ratio.
 struct MedianRow {
   Row figures;
-  std::array<double, 3> ratios{};
+  std::array<double, 4> ratios{};
 };
 
 std::vector<MedianRow> Medians(const std::vector<std::vector<Row>>& runs) {
@@ -237,6 +252,7 @@ std::vector<MedianRow> Medians(const std::vector<std::vector<Row>>& runs) {
     m.figures.what = runs.front()[i].what;
     m.figures.kit0 = median_of([](const Row& r) { return r.kit0; });
     m.figures.kit2 = median_of([](const Row& r) { return r.kit2; });
+    m.figures.kit2_read = median_of([](const Row& r) { return r.kit2_read; });
     m.figures.sql_txn = median_of([](const Row& r) { return r.sql_txn; });
     m.figures.sql_auto = median_of([](const Row& r) { return r.sql_auto; });
     m.figures.floor = median_of([](const Row& r) { return r.floor; });
@@ -262,18 +278,18 @@ void PrintFigure(double micros) {
 
 void Print(const std::vector<MedianRow>& rows, int repetitions) {
   std::printf("\nmicroseconds per operation (%d records), medians of %d runs\n\n", kRecords, repetitions);
-  std::printf("%-22s %9s %9s %9s %9s %9s | %8s %8s %8s\n", "operation", "kit m0", "kit m2", "sql txn", "sql auto",
-              "floor", "m0/txn", "m2/auto", "m2/floor");
+  std::printf("%-22s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "operation", "kit m0", "kit m2", "m2 read",
+              "sql txn", "sql auto", "floor", "m0/txn", "m2/auto", "rd/auto", "m2/floor");
   for (const MedianRow& m : rows) {
     const Row& r = m.figures;
     std::printf("%-22s", r.what);
-    for (double figure : {r.kit0, r.kit2, r.sql_txn, r.sql_auto, r.floor}) PrintFigure(figure);
+    for (double figure : {r.kit0, r.kit2, r.kit2_read, r.sql_txn, r.sql_auto, r.floor}) PrintFigure(figure);
     std::printf(" |");
     for (double ratio : m.ratios) PrintRatio(ratio);
     std::printf("\n");
   }
-  std::printf("\ngoals: m0/txn <= 0.5 for searches and walk steps; m2/auto <= 0.75; m2/floor <= 1.3;\n"
-              "       bulk insert m0/txn <= 1.0\n");
+  std::printf("\ngoals: m0/txn <= 0.5 for searches and walk steps; m2/auto <= 0.75, <= 0.45 for the exact\n"
+              "       search; m2/floor <= 1.3; bulk insert m0/txn <= 1.0\n");
 }
 
 std::string MakeDirectory() {
@@ -318,17 +334,18 @@ std::vector<Row> RunOnce(int& mismatches) {
   std::vector<int> probes(kSearches);
   for (int& probe : probes) probe = static_cast<int>(random() % kRecords);
 
-  const auto kit_exact = [&] {
+  using KitBody = std::function<void(IndexKit&)>;
+  const KitBody kit_exact = [&](IndexKit& on) {
     for (int i : probes)
-      if (kit.must("S\\1\\1\\" + tickets[i].ticket).record != records[i]) ++mismatches;
+      if (Must(on, "S\\1\\1\\" + tickets[i].ticket).record != records[i]) ++mismatches;
   };
   const auto sql_exact = [&] {
     for (int i : probes)
       if (sql.exact(tickets[i].ticket) != records[i]) ++mismatches;
   };
-  const auto kit_prefix = [&] {
+  const KitBody kit_prefix = [&](IndexKit& on) {
     for (int i : probes) {
-      const KitResult& r = kit.kit.command("G\\3\\1\\" + tickets[i].customer.substr(0, 8));
+      const KitResult& r = on.command("G\\3\\1\\" + tickets[i].customer.substr(0, 8));
       if (r.status != 0 && r.status != 12) Fail("generic search");
     }
   };
@@ -343,10 +360,10 @@ std::vector<Row> RunOnce(int& mismatches) {
     command.assign("A\\2\\").append(std::to_string(r.record)).append("\\1\\").append(r.keyText());
     return command;
   };
-  const auto kit_walk = [&] {
-    KitResult r = kit.must("F\\2\\1");
-    for (int step = 1; step < kRecords; ++step) r = kit.must(walk_command(r));
-    kit.must(walk_command(r), shop::storage::kAboveLast);
+  const KitBody kit_walk = [&](IndexKit& on) {
+    KitResult r = Must(on, "F\\2\\1");
+    for (int step = 1; step < kRecords; ++step) r = Must(on, walk_command(r));
+    Must(on, walk_command(r), shop::storage::kAboveLast);
   };
   const auto sql_walk = [&] {
     std::string key;
@@ -363,17 +380,21 @@ std::vector<Row> RunOnce(int& mismatches) {
       sql.exec("COMMIT");
     };
   };
-  const auto measure = [&](const char* what, int count, const std::function<void()>& kit_body,
+  Must(kit.read_kit, "O\\C:TICKETS.IDX\\1");
+  Must(kit.read_kit, "Y\\2");
+  const auto measure = [&](const char* what, int count, const KitBody& kit_body,
                            const std::function<void()>& sql_body) {
     Row row{what};
+    const auto on = [&](IndexKit& k) { return [&] { kit_body(k); }; };
     // Searches and walks change nothing, so each side first runs once untimed:
     // both are then measured warm, not the one whose pages the other evicted.
     kit.must("Y\\0");
-    kit_body();
+    kit_body(kit.kit);
     in_transaction(sql_body)();
-    row.kit0 = MicrosPer(count, kit_body);
+    row.kit0 = MicrosPer(count, on(kit.kit));
     kit.must("Y\\2");
-    row.kit2 = MicrosPer(count, kit_body);
+    row.kit2 = MicrosPer(count, on(kit.kit));
+    row.kit2_read = MicrosPer(count, on(kit.read_kit));
     kit.must("Y\\0");
     row.sql_txn = MicrosPer(count, in_transaction(sql_body));
     row.sql_auto = MicrosPer(count, sql_body);

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_mapping.h"
 #include "platform/mounts.h"
 #include "platform/text.h"
 
@@ -123,6 +124,13 @@ class HostFile : public File {
     return Status::Ok();
   }
 
+  // A network or FUSE file's link count and pages tell nothing sure.
+  Status state(FileState* out) override { return HostFileState(fd_, name_, !network_, out); }
+  Status map(std::unique_ptr<FileMapping>* out) override {
+    if (network_) return Status::Error("not mapping " + name_ + ": it lies on a network or FUSE file system", ENOTSUP);
+    return MapHostFile(fd_, name_, out);
+  }
+
  private:
   // Goes on from a first pread that gave r bytes of n, or failed.
   Status readOn(uint64_t offset, void* buf, size_t n, ssize_t r, size_t* got) {
@@ -150,6 +158,28 @@ class HostFile : public File {
   bool writable_;
   bool network_;        // on a network or FUSE file system
   bool unsent_ = false;  // written since the last sync, on such a file system
+};
+
+// A memory file's bytes, read as MemoryFile reads them.
+class MemoryMapping : public FileMapping {
+ public:
+  explicit MemoryMapping(std::shared_ptr<std::vector<uint8_t>> data) : data_(std::move(data)) {}
+
+  Status read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (offset >= data_->size()) return Status::Ok();
+    *got = static_cast<size_t>(std::min<uint64_t>(n, data_->size() - offset));
+    std::memcpy(buf, data_->data() + offset, *got);
+    return Status::Ok();
+  }
+
+  Status state(FileState* out) override {
+    *out = {data_->size(), FileState::Named::Unknown};
+    return Status::Ok();
+  }
+
+ private:
+  std::shared_ptr<std::vector<uint8_t>> data_;
 };
 
 class MemoryFile : public File {
@@ -189,6 +219,10 @@ class MemoryFile : public File {
     *out = {0, reinterpret_cast<uintptr_t>(data_.get())};
     return Status::Ok();
   }
+  Status map(std::unique_ptr<FileMapping>* out) override {
+    *out = std::make_unique<MemoryMapping>(data_);
+    return Status::Ok();
+  }
 
  private:
   std::shared_ptr<std::vector<uint8_t>> data_;
@@ -199,6 +233,15 @@ class MemoryFile : public File {
 }  // namespace
 
 Status File::identity(FileIdentity*) { return Status::Error("cannot tell which file " + name() + " is", ENOTSUP); }
+
+Status File::state(FileState* out) {
+  *out = {};
+  return size(&out->size);
+}
+
+Status File::map(std::unique_ptr<FileMapping>*) {
+  return Status::Error("cannot map " + name(), ENOTSUP);
+}
 
 Status File::readAll(std::vector<uint8_t>* out) {
   uint64_t total = 0;

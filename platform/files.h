@@ -48,6 +48,27 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What an open file's own status tells (one fstat): its size and whether a
+// name still stands for it. named is Unknown where the file system keeps an
+// open file's link count when its last name goes (NFS renames it away, FUSE
+// may do anything): the caller then looks its name up instead.
+struct FileState {
+  enum class Named { Yes, No, Unknown };
+  uint64_t size = 0;
+  Named named = Named::Unknown;
+};
+
+// A file's pages seen in memory, for reading; made by File::map, valid while
+// that file is open. read is File::read's: short past the end, the file cut
+// short beneath the pages included; never a crash.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  virtual Status read(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  // File::state, which also tells the mapping the file's size.
+  virtual Status state(FileState* out) = 0;
+};
+
 // A random-access byte file. Reads past the end are short, never errors.
 class File {
  public:
@@ -71,6 +92,12 @@ class File {
   // The file this one is, though its name may since name another; an error
   // for a file that cannot tell.
   virtual Status identity(FileIdentity* out);
+  // The file's own status; by default its size alone (named Unknown).
+  virtual Status state(FileState* out);
+  // Maps the file for reading where its pages in memory are the file's own
+  // (a local disk); an error where reads must go to the file (a network or
+  // FUSE file system, a file that cannot tell).
+  virtual Status map(std::unique_ptr<FileMapping>* out);
 
   // Reads the whole file.
   Status readAll(std::vector<uint8_t>* out);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -104,13 +105,20 @@ Status FileLockService::openLockFile() {
   }
   if (fd < 0) return Status::FromErrno("cannot open the lock file", path_, errno);
   fd_ = fd;
+  struct statfs fs;
+  links_tell_ = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystemType(static_cast<int64_t>(fs.f_type));
   return Status::Ok();
 }
 
 // Whether the lock file's path still names the file this station locks on.
+// On a local disk a file removed or renamed over has no link left, which the
+// open file tells; a network or FUSE file system may keep the count of an
+// open file, so there the path is looked up.
 bool FileLockService::lockFileCurrent() const {
   struct stat held, named;
-  if (::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+  if (::fstat(fd_, &held) != 0) return false;
+  if (links_tell_) return held.st_nlink > 0;
+  if (::lstat(path_.c_str(), &named) != 0) return false;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 

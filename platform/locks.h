@@ -61,8 +61,9 @@ uint64_t LockOffset(const std::string& name);
 // one machine and between machines sharing the directory, a dead process
 // loses them at once, and a waiting lock sleeps in the kernel.
 //
-// Every lock taken is checked against the lock file's path: when the file
-// was removed or replaced meanwhile, the station moves to the file now there
+// Every lock taken is checked against the lock file's path (on a local disk
+// by the open file's link count, elsewhere by looking the path up): when
+// the file was removed or replaced meanwhile, the station moves to the file now there
 // (made again when it is gone) and takes the lock on it, so that it meets
 // the stations that started after the change. A station holding locks from
 // earlier requests cannot move; its request is an error. Stations that lock
@@ -106,6 +107,7 @@ class FileLockService : public LockService {
   std::string warning_;
   OffsetOf offset_of_;
   int fd_ = -1;
+  bool links_tell_ = false;  // the lock file's link count drops when it goes
   // The names held and their offsets: a station holds a few at a time. An
   // offset's byte is let go with the last held name on it.
   std::vector<std::pair<std::string, uint64_t>> held_;

@@ -97,6 +97,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
                   !fs.rename(names.mapWorkFile(), names.mapFile()).ok()))
     status = kCannotCreate;
   if (!status && index->noteIdentities()) status = kCannotCreate;
+  if (!status) index->mapFiles();
   if (status) {  // only the work files this call made: what was in their place stays
     if (index->node_file_ && fs.exists(names.nodeWorkFile())) (void)fs.remove(names.nodeWorkFile());
     if (index->map_file_ && fs.exists(names.mapWorkFile())) (void)fs.remove(names.mapWorkFile());
@@ -120,46 +121,73 @@ int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& he
 
 int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<IndexFile> index(new IndexFile(names));
-  if (int s = index->openFiles(fs)) return s;
+  if (int s = index->openFiles(fs, true)) return s;
   if (int s = index->refresh()) return s;
   if (int s = index->reload()) return s;
   *out = std::move(index);
   return kDone;
 }
 
-int IndexFile::openFiles(platform::FileSystem& fs) {
+int IndexFile::openFiles(platform::FileSystem& fs, bool mapped) {
   FinishSwap(fs, names_);  // a rebuild stopped between its renames
   std::unique_ptr<platform::File> node_file;
   std::unique_ptr<platform::File> map_file;
   if (!fs.open(names_.nodeFile(), platform::OpenMode::ReadWrite, &node_file).ok() ||
       !fs.open(names_.mapFile(), platform::OpenMode::ReadWrite, &map_file).ok())
     return kCannotOpen;
+  node_pages_.reset();
+  map_pages_.reset();
   node_file_ = std::move(node_file);
   map_file_ = std::move(map_file);
+  if (mapped) mapFiles();
   return noteIdentities();
+}
+
+// Where a file cannot be mapped (a network or FUSE file system), it is read
+// by reads.
+void IndexFile::mapFiles() {
+  if (!node_file_->map(&node_pages_).ok()) node_pages_.reset();
+  if (!map_file_->map(&map_pages_).ok()) map_pages_.reset();
+}
+
+// n bytes at offset, through the file's pages where they are mapped; 27
+// when the file holds fewer.
+int IndexFile::readWhole(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf, size_t n) {
+  size_t got = 0;
+  const platform::Status s = pages ? pages->read(offset, buf, n, &got) : file.read(offset, buf, n, &got);
+  return s.ok() && got == n ? kDone : kReadError;
+}
+
+// A file's own status tells, on a local disk, whether a name still stands
+// for it; elsewhere the name is looked up.
+bool IndexFile::stillNamed(platform::FileSystem& fs, platform::FileMapping* pages, const std::string& name,
+                           const platform::FileIdentity& identity) {
+  platform::FileState st;
+  if (pages && pages->state(&st).ok() && st.named != platform::FileState::Named::Unknown)
+    return st.named == platform::FileState::Named::Yes;
+  platform::FileIdentity now;
+  return fs.identity(name, &now).ok() && now == identity;
 }
 
 int IndexFile::noteIdentities() {
   return node_file_->identity(&node_identity_).ok() && map_file_->identity(&map_identity_).ok() ? kDone : kCannotOpen;
 }
 
-int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs); }
+int IndexFile::reopen(platform::FileSystem& fs) { return openFiles(fs, false); }
 
 bool IndexFile::filesCurrent(platform::FileSystem& fs, bool changing) const {
-  platform::FileIdentity map, node;
-  return fs.identity(names_.mapFile(), &map).ok() && map == map_identity_ &&
-         (!changing || (fs.identity(names_.nodeFile(), &node).ok() && node == node_identity_));
+  return stillNamed(fs, map_pages_.get(), names_.mapFile(), map_identity_) &&
+         (!changing || stillNamed(fs, node_pages_.get(), names_.nodeFile(), node_identity_));
 }
 
 int IndexFile::followReplaced(platform::FileSystem& fs, bool changing) {
-  return filesCurrent(fs, changing) ? kDone : openFiles(fs);
+  return filesCurrent(fs, changing) ? kDone : openFiles(fs, true);
 }
 
 int IndexFile::reload() {
   if (int s = flush()) return s;
   format::HeaderBytes bytes;
-  size_t got = 0;
-  if (!map_file_->read(0, bytes.data(), bytes.size(), &got).ok() || got < bytes.size()) return kReadError;
+  if (int s = readWhole(*map_file_, map_pages_.get(), 0, bytes.data(), bytes.size())) return s;
   format::Header h = format::DecodeHeader(bytes.data());
   if (!format::HeaderSound(h)) return kReadError;
   header_ = h;
@@ -228,8 +256,7 @@ int IndexFile::nextRecord(uint32_t* record, bool* from_stack) {
     return kDone;
   }
   uint8_t b[format::kStackEntrySize];
-  size_t got = 0;
-  if (!map_file_->read(header_.mapSize() - sizeof b, b, sizeof b, &got).ok() || got < sizeof b) return kReadError;
+  if (int s = readWhole(*map_file_, map_pages_.get(), header_.mapSize() - sizeof b, b, sizeof b)) return s;
   *record = format::Get32BE(b);
   return *record == 0 || *record > header_.highest ? kReadError : kDone;
 }
@@ -321,10 +348,8 @@ void IndexFile::releaseBuffers() {
 }
 
 int IndexFile::readNode(uint16_t n, Buffer& b) {
-  size_t got = 0;
-  uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
-  if (!node_file_->read(offset, b.bytes.data(), b.bytes.size(), &got).ok() || got < b.bytes.size()) return kReadError;
-  return kDone;
+  const uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
+  return readWhole(*node_file_, node_pages_.get(), offset, b.bytes.data(), b.bytes.size());
 }
 
 int IndexFile::load(uint16_t n, NodeView* out) {

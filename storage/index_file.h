@@ -65,13 +65,16 @@ class IndexFile {
   const std::string& lockName() const { return lock_name_; }
   const format::Header& header() const { return header_; }
 
-  // Opens both files again (another station may have replaced them).
+  // Opens both files again (another station may have replaced them), to be
+  // read by reads: a file opened for one command is not worth mapping.
   int reopen(platform::FileSystem& fs);
   // Opens both files again only when a name no longer stands for the file
   // open under it: another station's C renamed new files over them, or they
   // were removed (22). C replaces the map file last, so a command that only
-  // reads asks after the map file alone, one look-up; a change asks after
-  // both.
+  // reads asks after the map file alone; a change asks after both. On a
+  // local disk the open file's own status tells (one fstat, which also
+  // gives the mapped map file its size), elsewhere a look-up of the name.
+  // The files are read through mappings where they can be.
   int followReplaced(platform::FileSystem& fs, bool changing);
   // Whether the names still stand for the files open (the map file alone
   // unless changing).
@@ -166,7 +169,11 @@ class IndexFile {
   };
 
   explicit IndexFile(const format::IndexNames& names) : names_(names), lock_name_(names.lockName()) {}
-  int openFiles(platform::FileSystem& fs);
+  int openFiles(platform::FileSystem& fs, bool mapped);
+  void mapFiles();
+  static int readWhole(platform::File& file, platform::FileMapping* pages, uint64_t offset, void* buf, size_t n);
+  static bool stillNamed(platform::FileSystem& fs, platform::FileMapping* pages, const std::string& name,
+                         const platform::FileIdentity& identity);
   int writeWorkFiles(platform::FileSystem& fs, const format::Header& header);
   int noteIdentities();
   void beginChange();
@@ -205,6 +212,9 @@ class IndexFile {
   std::unique_ptr<platform::File> node_file_;
   std::unique_ptr<platform::File> map_file_;
   platform::FileIdentity node_identity_, map_identity_;  // of the files open
+  // Their pages, where they are mapped (null: read by reads); made after
+  // the files, so gone before them.
+  std::unique_ptr<platform::FileMapping> node_pages_, map_pages_;
   format::Header header_;
   std::vector<Buffer*> buffers_;  // by node number; null: none yet
   std::vector<uint16_t> buffered_;  // the nodes that have one

@@ -56,6 +56,25 @@ TEST(LockFileMoveTest, AStationMovesToTheFileNowThere) {
   }
 }
 
+// On a local disk the lock file is checked by its own link count, not by
+// its path: with the shop directory renamed, a station goes on locking on
+// the file it has, and meets a station that opens it by its new path.
+TEST(LockFileMoveTest, AStationKeepsALockFileThatStillHasAName) {
+  ShopDirectory dir;
+  const std::string before = dir.path() + "/shop", after = dir.path() + "/moved";
+  std::filesystem::create_directory(before);
+  platform::FileLockService old_station(before + "/SHOP.LCK", 1, "");
+  ASSERT_TRUE(Take(old_station, "INDEX"));
+  ASSERT_TRUE(old_station.unlock("INDEX").ok());
+  std::filesystem::rename(before, after);
+  platform::FileLockService new_station(after + "/SHOP.LCK", 2, "");
+  ASSERT_TRUE(Take(new_station, "INDEX"));
+  EXPECT_FALSE(Take(old_station, "INDEX")) << "the old station meets the new one's lock";
+  ASSERT_TRUE(new_station.unlock("INDEX").ok());
+  EXPECT_TRUE(Take(old_station, "INDEX"));
+  EXPECT_FALSE(std::filesystem::exists(before)) << "nothing made at the old path";
+}
+
 TEST(LockFileMoveTest, AStationHoldingLocksCannotMoveAndSaysSo) {
   ShopDirectory dir;
   platform::FileLockService station(dir.lockFile(), 1, "");

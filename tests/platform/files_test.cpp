@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
 
 namespace shop::platform {
 namespace {
@@ -175,6 +177,131 @@ TEST(HostFiles, IdentityFollowsTheName) {
 TEST(MemoryFiles, IdentityFollowsTheName) {
   MemoryFileSystem fs;
   ExpectIdentityFollowsTheName(fs);
+}
+
+std::string ReadMapped(FileMapping& pages, uint64_t offset, size_t n) {
+  std::string bytes(n, '\0');
+  size_t got = 0;
+  if (!pages.read(offset, bytes.data(), n, &got).ok()) return "(error)";
+  bytes.resize(got);
+  return bytes;
+}
+
+// Reads through a mapping are the file's reads: short past the end, and the
+// file grown since (past the first address space taken, too) read whole.
+void ExpectMappedReadsAreTheFileReads(FileSystem& fs) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs.open("M.IDX", OpenMode::Truncate, &file).ok());
+  ASSERT_TRUE(file->write(0, "0123456789", 10).ok());
+  std::unique_ptr<FileMapping> pages;
+  ASSERT_TRUE(file->map(&pages).ok());
+  EXPECT_EQ(ReadMapped(*pages, 2, 5), "23456");
+  EXPECT_EQ(ReadMapped(*pages, 8, 5), "89");
+  EXPECT_EQ(ReadMapped(*pages, 20, 4), "");
+  const uint64_t far = uint64_t{9} << 20;
+  ASSERT_TRUE(file->write(far, "end", 3).ok());
+  EXPECT_EQ(ReadMapped(*pages, far - 1, 8), std::string("\0end", 4));
+  ASSERT_TRUE(file->write(4, "ab", 2).ok());
+  EXPECT_EQ(ReadMapped(*pages, 3, 4), "3ab6");
+}
+
+TEST(HostFiles, MappedReadsAreTheFileReads) {
+  HostDrive drive;
+  ExpectMappedReadsAreTheFileReads(drive.fs);
+}
+
+TEST(MemoryFiles, MappedReadsAreTheFileReads) {
+  MemoryFileSystem fs;
+  ExpectMappedReadsAreTheFileReads(fs);
+}
+
+// Another process cuts the file below pages already mapped: they read as
+// the file's end (on the host, a bus error caught), the rest reads on.
+void ExpectAFileCutUnderItsMappingReadsShort(FileSystem& fs) {
+  std::unique_ptr<File> file, cutter;
+  ASSERT_TRUE(fs.open("M.IDX", OpenMode::Truncate, &file).ok());
+  const std::string pages_of_x(3 * 4096, 'x');
+  ASSERT_TRUE(file->write(0, pages_of_x.data(), pages_of_x.size()).ok());
+  std::unique_ptr<FileMapping> pages;
+  ASSERT_TRUE(file->map(&pages).ok());
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(ReadMapped(*pages, 8192 + 4 * i, 4), "xxxx");  // a page read often
+  ASSERT_TRUE(fs.open("M.IDX", OpenMode::ReadWrite, &cutter).ok());
+  ASSERT_TRUE(cutter->truncate(4096).ok());
+  EXPECT_EQ(ReadMapped(*pages, 8192, 1024), "");
+  EXPECT_EQ(ReadMapped(*pages, 4092, 8), "xxxx");
+}
+
+TEST(HostFiles, AFileCutUnderItsMappingReadsShort) {
+  HostDrive drive;
+  ExpectAFileCutUnderItsMappingReadsShort(drive.fs);
+}
+
+TEST(MemoryFiles, AFileCutUnderItsMappingReadsShort) {
+  MemoryFileSystem fs;
+  ExpectAFileCutUnderItsMappingReadsShort(fs);
+}
+
+FileState::Named NamedOf(File& file) {
+  FileState st;
+  EXPECT_TRUE(file.state(&st).ok());
+  return st.named;
+}
+
+// On a local disk an open file knows when its last name went.
+TEST(HostFiles, AnOpenFileTellsWhetherANameStillStandsForIt) {
+  HostDrive drive;
+  using Named = FileState::Named;
+  std::unique_ptr<File> first, second;
+  ASSERT_TRUE(drive.fs.open("A.DAT", OpenMode::Truncate, &first).ok());
+  ASSERT_TRUE(drive.fs.open("B.DAT", OpenMode::Truncate, &second).ok());
+  ASSERT_TRUE(second->write(0, "abc", 3).ok());
+  std::unique_ptr<FileMapping> pages;
+  ASSERT_TRUE(second->map(&pages).ok());
+  EXPECT_EQ(NamedOf(*first), Named::Yes);
+  ASSERT_TRUE(drive.fs.rename("B.DAT", "A.DAT").ok());
+  EXPECT_EQ(NamedOf(*first), Named::No) << "renamed over";
+  FileState st;
+  ASSERT_TRUE(pages->state(&st).ok());
+  EXPECT_EQ(st.named, Named::Yes);
+  EXPECT_EQ(st.size, 3u);
+  ASSERT_TRUE(drive.fs.remove("A.DAT").ok());
+  ASSERT_TRUE(pages->state(&st).ok());
+  EXPECT_EQ(st.named, Named::No) << "removed";
+}
+
+TEST(MemoryFiles, AFileCannotTellWhetherItIsNamed) {
+  MemoryFileSystem fs;
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs.open("A.DAT", OpenMode::Truncate, &file).ok());
+  ASSERT_TRUE(fs.remove("A.DAT").ok());
+  EXPECT_EQ(NamedOf(*file), FileState::Named::Unknown);
+}
+
+// The file-backed memory of this process, from /proc/self/status.
+uint64_t FileBackedResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssFile:", 0) == 0) return std::stoull(line.substr(8)) * 1024;
+  ADD_FAILURE() << "no RssFile in /proc/self/status";
+  return 0;
+}
+
+TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
+  HostDrive drive;
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(drive.fs.open("BIG.IDX", OpenMode::Truncate, &file).ok());
+  const std::string megabyte(1 << 20, 'n');
+  constexpr uint64_t kSize = uint64_t{24} << 20;
+  std::unique_ptr<FileMapping> pages;
+  ASSERT_TRUE(file->map(&pages).ok());
+  for (uint64_t at = 0; at < kSize; at += megabyte.size())
+    ASSERT_TRUE(file->write(at, megabyte.data(), megabyte.size()).ok());
+  const uint64_t before = FileBackedResidentBytes();
+  char node[1024];
+  size_t got = 0;
+  for (uint64_t at = 0; at < kSize; at += sizeof node) ASSERT_TRUE(pages->read(at, node, sizeof node, &got).ok());
+  EXPECT_LT(FileBackedResidentBytes(), before + (uint64_t{4} << 20)) << "of a walk over 24 MB";
 }
 
 }  // namespace
