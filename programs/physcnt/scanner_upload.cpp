@@ -113,17 +113,14 @@ void PrintResults(Program& p, const ScanTable& table) {
 
 // Appends the entries without error; false when the physical file was
 // locked by another station or may not be written (nothing written; the
-// scans stay on the results menu).
+// scans stay on the results menu). A failed write, or the file found not
+// this station's any more, ends the save with its message.
 bool SaveResults(Program& p, PhyscntState& s, const ScanTable& table) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return false;
   for (const ScanEntry& entry : table) {
     if (!entry.error.empty()) continue;
-    if (const platform::Status written = file.append(SavedRecord(entry)); !written.ok()) {
-      ui::ShowMessageBar(p, written.message());
-      ui::ShowErrorWaitEsc(p, " * Physical File Not Written * ");
-      break;
-    }
+    if (!file.append(SavedRecord(entry))) break;
   }
   file.close();
   return true;

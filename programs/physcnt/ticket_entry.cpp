@@ -166,10 +166,7 @@ void KeyboardEntry(Program& p, PhyscntState& s) {
     PrintRecordLine(p, row, "##### ", s.NextRecordNumber, "");
     PhysicalRecord line;
     if (!TypeLine(entry, row, line)) break;
-    if (const platform::Status written = file.append(line); !written.ok()) {
-      ShowFailure(p, written.message(), " * Physical File Not Written * ");
-      break;
-    }
+    if (!file.append(line)) break;
     SayLineWord(p, watch, row, line);
     ++row;
   }
