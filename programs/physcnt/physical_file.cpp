@@ -1,6 +1,7 @@
 #include "programs/physcnt/physical_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/setup_files.h"
@@ -172,7 +173,9 @@ bool PhysicalFile::stillOwn(uint64_t* end) {
   storage::ConfirmRecord(p_, status, kPhysicalFileNumber, 0);
   if (status != storage::kNetDone) {
     const platform::Status why = p_.net.last_failure;
-    return lose(why.ok() ? "the server let go of this station's lock of " + name : why.message());
+    if (why.ok()) return lose("the server let go of this station's lock of " + name);
+    return lose(why.err() ? "this station's lock of " + name + " cannot be confirmed: " + std::strerror(why.err())
+                          : why.message());
   }
   platform::File& file = *storage::RandomFileAt(p_, kPhysicalFileNumber)->file;
   platform::FileIdentity open_identity, named_identity;
