@@ -11,7 +11,6 @@ namespace shop::physcnt {
 namespace {
 
 constexpr int16_t kTicketSlot = 2;
-constexpr int16_t kWorkSlot = 1;
 constexpr int16_t kKeyLength = 8;
 constexpr int16_t kWalkKeyLength = 17;
 
@@ -68,19 +67,17 @@ Feed CountedTicketSource::next(CountedTicket& item) {
   return Feed::Item;
 }
 
-WorkIndex BuildWorkIndex(Program& p, PhysicalFile& file, int32_t records) {
-  p.index.IndexCommandText = std::string("C\\") + kWorkIndexName + "\\8\\1\\A\\1";
-  storage::ExecuteIndexCommand(p);
-  if (p.index.IndexStatus != 0) return WorkIndex::kNotCreated;
+bool ReadCountedKeys(PhysicalFile& file, int32_t records, CountedKeys& keys) {
+  keys.clear();
   PhysicalRecord record;
   for (int32_t n = 1; n < records; ++n) {
-    if (!file.read(n, record)) return WorkIndex::kFailed;
-    const std::string key = CountedTicketKey(record).substr(0, kKeyLength);
+    if (!file.read(n, record)) return false;
+    std::string key = CountedTicketKey(record).substr(0, kKeyLength);
     if (!Sendable(key)) continue;  // no ticket's key holds a "\"
-    storage::IndexKeyCommand(p, "I", kWorkSlot, key);
-    if (p.index.IndexStatus != 0) return WorkIndex::kFailed;
+    std::erase(key, '\0');         // as GetIndexKey reads a key back
+    keys.insert(std::move(key));
   }
-  return WorkIndex::kBuilt;
+  return true;
 }
 
 void RemoveWorkIndex(Program& p) {
@@ -103,10 +100,8 @@ Feed TicketWalk::next(WalkedTicket& item) {
   if (p_.index.IndexStatus != 0 || entry_.empty() || entry_[0] == '2') return Feed::End;
   record_ = p_.index.IndexRecordNumber;
   storage::GetIndexKey(p_, 1, kKeyLength);
-  const std::string key = p_.index.IndexKeyValue;
-  bool failed = false;
-  const bool counted = Holds(p_, kWorkSlot, key, failed);
-  if (failed || (!counted && !app::ReadTicket(p_, record_))) return Feed::Stop;
+  const bool counted = counted_.count(p_.index.IndexKeyValue) != 0;
+  if (!counted && !app::ReadTicket(p_, record_)) return Feed::Stop;
   item.missing = counted ? nullptr : &p_.records.TicketRecord;
   return Feed::Item;
 }

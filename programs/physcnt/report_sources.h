@@ -4,6 +4,7 @@
 // layer; the source then stops the report.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "app/program.h"
 #include "programs/physcnt/discrepancy_report.h"
@@ -40,24 +41,27 @@ class CountedTicketSource {
   int32_t n_ = 1;
 };
 
-enum class WorkIndex { kNotCreated, kFailed, kBuilt };
+// The first 8 characters of every counted ticket's key 1, as the ticket
+// index gives its keys back, held by this station alone for one report.
+using CountedKeys = std::unordered_set<std::string>;
 
-// Creates the work index in slot 1 and inserts the first 8 characters of
-// every counted ticket's key, duplicates included. A work index left behind
-// by an earlier run is made anew.
-WorkIndex BuildWorkIndex(Program& p, PhysicalFile& file, int32_t records);
-// Deletes the work index's two files.
+// Reads the keys of the file's records before records; false when a record
+// cannot be read.
+bool ReadCountedKeys(PhysicalFile& file, int32_t records, CountedKeys& keys);
+// Deletes the work index files that an earlier version of the report kept
+// on the shop directory, where a station killed in the report left them.
 void RemoveWorkIndex(Program& p);
 
 // The ticket index walked in order of key number 1 up to its first key of
-// prefix "2", each entry searched in the work index.
+// prefix "2", each entry looked up among the counted keys.
 class TicketWalk {
  public:
-  explicit TicketWalk(Program& p) : p_(p) {}
+  TicketWalk(Program& p, const CountedKeys& counted) : p_(p), counted_(counted) {}
   Feed next(WalkedTicket& item);
 
  private:
   Program& p_;
+  const CountedKeys& counted_;
   bool started_ = false;
   std::string entry_;  // the current entry's first 17 characters
   int16_t record_ = 0;
