@@ -13,7 +13,9 @@
 //
 // Goals: each report within 1.5 x its floor and under 10 MB.
 // BENCH_REPEAT (default 3) repeats the process runs; medians are shown.
-// BENCH_KEEP=1 keeps the shop directory (under BENCH_DIR, default /tmp).
+// BENCH_KEEP=1 keeps the shop directory (under BENCH_DIR, default /tmp);
+// BENCH_SHOP names a shop an earlier run kept (copied, say, onto a network
+// mount) to measure in place of a new one.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -290,7 +292,8 @@ struct Report {
 
 int main() {
   const Floors floors = MeasureFloors();
-  const std::string dir = MakeShop();
+  const char* given = std::getenv("BENCH_SHOP");
+  const std::string dir = given ? std::string(given) : MakeShop();
   const std::vector<Report> reports = {{"discrepancy report", "3-"}, {"missing tickets report", "41"}};
   const int repetitions = Repetitions();
 
@@ -333,7 +336,8 @@ int main() {
   }
   std::printf("\ngoals: report <= %.1f x floor, peak < %ld KB: %s\n", kFloorGoal, kMemoryGoalKb,
               goals_met ? "met" : "NOT met");
-  if (std::getenv("BENCH_KEEP") == nullptr) std::filesystem::remove_all(std::filesystem::path(dir).parent_path());
+  if (given == nullptr && std::getenv("BENCH_KEEP") == nullptr)
+    std::filesystem::remove_all(std::filesystem::path(dir).parent_path());
   else std::printf("shop kept in %s\n", dir.c_str());
   return 0;
 }
