@@ -14,6 +14,7 @@
 // Goals: each report within 1.5 x its floor and under 10 MB.
 // BENCH_REPEAT (default 3) repeats the process runs; medians are shown.
 // BENCH_KEEP=1 keeps the shop directory (under BENCH_DIR, default /tmp);
+// BENCH_ONLY (a part of a report's name) runs only the reports it names.
 // BENCH_SHOP names a shop an earlier run kept (copied, say, onto a network
 // mount) to measure in place of a new one.
 #include <fcntl.h>
@@ -313,7 +314,9 @@ int main() {
               *std::max_element(baseline_kb.begin(), baseline_kb.end()));
   std::printf("%-24s %9s %10s %9s %9s %8s %8s\n", "report", "process", "report", "commands", "floor", "x floor", "peak");
   bool goals_met = true;
+  const char* only = std::getenv("BENCH_ONLY");
   for (const Report& report : reports) {
+    if (only && std::string(report.name).find(only) == std::string::npos) continue;
     size_t printed = 0;
     const CommandCount count = CountCommands(dir, report.keys + "\x1b", &printed);
     std::vector<double> seconds;

@@ -117,7 +117,7 @@ void PrintMissing(Program& p, PhysicalFile& file, const PhyscntState& s, Missing
   ui::ShowMessageBar(p, " Indexing Physical File ");
   RemoveWorkIndex(p);
   CountedKeys counted;
-  if (!ReadCountedKeys(file, s.NextRecordNumber, counted)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
+  if (!counted.read(file, s.NextRecordNumber)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
   ui::ShowMessageBar(p, " Printing Missing Ticket Report... ");
   p.printer.report_name = format == MissingFormat::kAllInventory ? "missing-all" : "missing-racked";
   if (!ui::OpenPrintJob(p)) return;

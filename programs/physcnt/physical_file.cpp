@@ -101,7 +101,8 @@ bool PhysicalFile::reopen() {
 // (the next record written takes their place).
 bool PhysicalFile::countRecords() {
   uint64_t size = 0;
-  if (!storage::RandomFileAt(p_, kPhysicalFileNumber)->file->size(&size).ok()) return false;
+  platform::File& file = *storage::RandomFileAt(p_, kPhysicalFileNumber)->file;
+  if (!file.refresh().ok() || !file.size(&size).ok()) return false;  // the size as the server has it
   end_ = size;
   const uint64_t whole = std::min<uint64_t>(size / kPhysicalRecordLength, std::numeric_limits<int32_t>::max() - 1);
   s_.NextRecordNumber = static_cast<int32_t>(whole) + 1;

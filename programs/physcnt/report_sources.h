@@ -4,7 +4,7 @@
 // layer; the source then stops the report.
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "app/program.h"
 #include "programs/physcnt/discrepancy_report.h"
@@ -42,12 +42,19 @@ class CountedTicketSource {
 };
 
 // The first 8 characters of every counted ticket's key 1, as the ticket
-// index gives its keys back, held by this station alone for one report.
-using CountedKeys = std::unordered_set<std::string>;
+// index gives its keys back, held by this station alone for one report:
+// each packed into 8 bytes, sorted.
+class CountedKeys {
+ public:
+  // Reads the keys of the file's records before records; false when a
+  // record cannot be read.
+  bool read(PhysicalFile& file, int32_t records);
+  bool holds(const std::string& key) const;
 
-// Reads the keys of the file's records before records; false when a record
-// cannot be read.
-bool ReadCountedKeys(PhysicalFile& file, int32_t records, CountedKeys& keys);
+ private:
+  std::vector<uint64_t> keys_;
+};
+
 // Deletes the work index files that an earlier version of the report kept
 // on the shop directory, where a station killed in the report left them.
 void RemoveWorkIndex(Program& p);
