@@ -7,6 +7,7 @@
 #include "app/run_program.h"
 #include "app/setup_files.h"
 #include "platform/text.h"
+#include "platform/terminal.h"
 #include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -46,15 +47,20 @@ std::string SlashDate(const std::string& dos_date) {
   throw ProgramExit{1};
 }
 
+constexpr int16_t kWarningRow = 10, kWarningCol = 10;
+
 // Stations whose lock file lies where locks stay on one machine would not
-// keep each other out: the operator sees that before working. A
+// keep each other out: the operator sees that before working, broken into
+// rows at blanks. A
 // single-station shop shares nothing, so it is not told.
 void ShowLockWarning(Program& p) {
   if (p.os.files->exists(frame::kSingleStationMarker)) return;
   const std::string warning = p.os.locks ? p.os.locks->warning() : "";
   if (warning.empty()) return;
   ui::ClearToEnd(p, 1, 1);
-  ui::PrintAt(p, 10, 10, warning);
+  int16_t row = kWarningRow;
+  for (const std::string& line : platform::WrapText(warning, platform::kScreenCols - kWarningCol))
+    if (row < platform::kScreenRows) ui::PrintAt(p, row++, kWarningCol, line);
   ui::WaitForEsc(p);
 }
 

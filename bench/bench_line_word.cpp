@@ -53,7 +53,7 @@ int main() {
   physcnt::PhyscntState s;
   physcnt::PhysicalFile file(p, s);
   for (int n = 1; n <= kLines; ++n) {  // a physical file of as many lines, to load
-    if (!file.append({"1", frame::RightJustified(std::to_string(1000 + n), 6), "0"}).ok()) return 1;
+    if (!file.append({"1", frame::RightJustified(std::to_string(1000 + n), 6), "0"})) return 1;
   }
   Clock::time_point start = Clock::now();
   physcnt::CountWatch watch(p, file, s.NextRecordNumber);

@@ -13,7 +13,10 @@
 //
 // Goals: each report within 1.5 x its floor and under 10 MB.
 // BENCH_REPEAT (default 3) repeats the process runs; medians are shown.
-// BENCH_KEEP=1 keeps the shop directory (under BENCH_DIR, default /tmp).
+// BENCH_KEEP=1 keeps the shop directory (under BENCH_DIR, default /tmp);
+// BENCH_ONLY (a part of a report's name) runs only the reports it names.
+// BENCH_SHOP names a shop an earlier run kept (copied, say, onto a network
+// mount) to measure in place of a new one.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -291,7 +294,8 @@ struct Report {
 
 int main() {
   const Floors floors = MeasureFloors();
-  const std::string dir = MakeShop();
+  const char* given = std::getenv("BENCH_SHOP");
+  const std::string dir = given ? std::string(given) : MakeShop();
   const std::vector<Report> reports = {{"discrepancy report", "3-"}, {"missing tickets report", "41"}};
   const int repetitions = Repetitions();
 
@@ -311,7 +315,9 @@ int main() {
               *std::max_element(baseline_kb.begin(), baseline_kb.end()));
   std::printf("%-24s %9s %10s %9s %9s %8s %8s\n", "report", "process", "report", "commands", "floor", "x floor", "peak");
   bool goals_met = true;
+  const char* only = std::getenv("BENCH_ONLY");
   for (const Report& report : reports) {
+    if (only && std::string(report.name).find(only) == std::string::npos) continue;
     size_t printed = 0;
     const CommandCount count = CountCommands(dir, report.keys + "\x1b", &printed);
     std::vector<double> seconds;
@@ -334,7 +340,8 @@ int main() {
   }
   std::printf("\ngoals: report <= %.1f x floor, peak < %ld KB: %s\n", kFloorGoal, kMemoryGoalKb,
               goals_met ? "met" : "NOT met");
-  if (std::getenv("BENCH_KEEP") == nullptr) std::filesystem::remove_all(std::filesystem::path(dir).parent_path());
+  if (given == nullptr && std::getenv("BENCH_KEEP") == nullptr)
+    std::filesystem::remove_all(std::filesystem::path(dir).parent_path());
   else std::printf("shop kept in %s\n", dir.c_str());
   return 0;
 }

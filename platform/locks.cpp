@@ -92,9 +92,7 @@ FileLockService::FileLockService(std::string path, int connection, std::string w
       offset_of_(offset_of),
       hashed_offset_(offset_of_(hashed_name_)) {}
 
-FileLockService::~FileLockService() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileLockService::~FileLockService() { closeLockFile(); }
 
 // Never through a link: another user's link would have this user's
 // process create or lock a file of the link's choosing.
@@ -128,9 +126,16 @@ Status FileLockService::moveLockFile(int moves) {
   if (!held_.empty())
     return Status::Error("the lock file " + path_ + " was removed or replaced while this station held locks on it");
   if (moves >= kMaxMoves) return Status::Error("the lock file " + path_ + " keeps being removed or replaced");
-  ::close(fd_);
-  fd_ = -1;
+  closeLockFile();
   return openLockFile();
+}
+
+void FileLockService::closeLockFile() {
+  for (int* fd : {&fd_, &probe_fd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  fd_failed_ = false;
 }
 
 // One lock request on an offset's byte, made again when a signal ends it
@@ -138,9 +143,49 @@ Status FileLockService::moveLockFile(int moves) {
 // 0, or the errno of the failure (EAGAIN or EACCES: held elsewhere).
 int FileLockService::requestByte(short type, uint64_t offset, bool wait) {
   struct flock range = ByteRange(type, offset);
-  while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0)
-    if (errno != EINTR) return errno;
+  while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) fd_failed_ = true;
+    return errno;
+  }
   return 0;
+}
+
+// Whether a lock on the offset's byte keeps the descriptor from taking it.
+Status FileLockService::testByte(int fd, uint64_t offset, bool* locked) {
+  struct flock range = ByteRange(F_WRLCK, offset);
+  while (::fcntl(fd, F_OFD_GETLK, &range) != 0)
+    if (errno != EINTR) return Status::FromErrno("cannot test a lock on", path_, errno);
+  *locked = range.l_type != F_UNLCK;
+  return Status::Ok();
+}
+
+Status FileLockService::openProbe() {
+  if (probe_fd_ >= 0) return Status::Ok();
+  probe_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  return probe_fd_ >= 0 ? Status::Ok() : Status::FromErrno("cannot open the lock file", path_, errno);
+}
+
+Status FileLockService::confirm(const std::string& name, bool* held) {
+  *held = false;
+  const std::optional<uint64_t> offset = heldOffset(name);
+  if (!offset || fd_ < 0 || !lockFileCurrent()) return Status::Ok();
+  bool other = false, any = false;
+  Status s = testByte(fd_, *offset, &other);
+  if (!s.ok()) {
+    fd_failed_ = true;
+    return s;
+  }
+  if (other) return Status::Ok();
+  s = openProbe();
+  if (s.ok()) s = testByte(probe_fd_, *offset, &any);
+  if (!s.ok()) {
+    if (probe_fd_ >= 0) ::close(probe_fd_);
+    probe_fd_ = -1;  // opened again next time
+    return s;
+  }
+  *held = any;
+  return Status::Ok();
 }
 
 Status FileLockService::unlockOffset(uint64_t offset) {
@@ -215,6 +260,7 @@ Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait
   }
   *granted = true;
   if (!pending_.empty()) {
+    if (fd_failed_ && held_.empty()) closeLockFile();
     Status s = fd_ >= 0 ? Status::Ok() : openLockFile();
     if (s.ok()) s = takeOffsets(pending_, wait, granted);
     // Locks on a lock file that was removed or replaced keep no other
@@ -279,6 +325,13 @@ Status MemoryLockService::lockSet(const std::vector<std::string>& names, bool wa
   }
   for (const std::string& name : names) table_.holders_[name] = station_;
   *granted = true;
+  return Status::Ok();
+}
+
+Status MemoryLockService::confirm(const std::string& name, bool* held) {
+  *held = false;
+  if (auto fault = table_.takeFault()) return *fault;
+  *held = holds(name);
   return Status::Ok();
 }
 

@@ -39,6 +39,12 @@ class LockService {
 
   virtual bool holds(const std::string& name) const = 0;
 
+  // Asks the server whether this station still holds a name it took, for a
+  // lock held long: *held is false when the server has let it go (a lost
+  // connection) or another station holds it now. An error when the server
+  // cannot tell; the caller then takes the lock as lost.
+  virtual Status confirm(const std::string& name, bool* held) = 0;
+
   // A text for the program to show at start-up when the stations would not
   // see each other's locks (the lock file lies on a mount with local locks);
   // empty otherwise.
@@ -72,7 +78,14 @@ uint64_t LockOffset(const std::string& name);
 //
 // The descriptor belongs to the process that opened it: a child made with
 // fork shares the parent's locks, so a child that is a station of its own
-// opens its own service.
+// opens its own service. A request that fails (a server that forgot the
+// descriptor after a lost connection) leaves it unusable; once the station
+// holds nothing, its next request opens the lock file anew.
+//
+// A lock is confirmed through two descriptors: another station's lock shows
+// as a conflict on the station's own, and the station's own lock only on a
+// second one, which takes no lock itself; the server has forgotten the lock
+// when neither sees one.
 class FileLockService : public LockService {
  public:
   using OffsetOf = uint64_t (*)(const std::string& name);
@@ -87,6 +100,7 @@ class FileLockService : public LockService {
   Status lockSet(const std::vector<std::string>& names, bool wait, bool* granted) override;
   Status unlock(const std::string& name) override;
   bool holds(const std::string& name) const override { return heldOffset(name).has_value(); }
+  Status confirm(const std::string& name, bool* held) override;
   std::string warning() const override { return warning_; }
 
  private:
@@ -94,10 +108,13 @@ class FileLockService : public LockService {
   bool offsetHeld(uint64_t offset) const;
   uint64_t offsetOf(const std::string& name);
   Status openLockFile();
+  void closeLockFile();
   bool lockFileCurrent() const;
   Status moveLockFile(int moves);
   static constexpr int kMaxMoves = 16;
   int requestByte(short type, uint64_t offset, bool wait);
+  Status testByte(int fd, uint64_t offset, bool* locked);
+  Status openProbe();
   Status unlockOffset(uint64_t offset);
   Status releaseFirst(const std::vector<uint64_t>& offsets, size_t count);
   Status takeOffsets(const std::vector<uint64_t>& offsets, bool wait, bool* granted);
@@ -108,6 +125,9 @@ class FileLockService : public LockService {
   OffsetOf offset_of_;
   int fd_ = -1;
   bool links_tell_ = false;  // the lock file's link count drops when it goes
+  // Set when a request on fd_ failed: fd_ is opened anew before the next.
+  bool fd_failed_ = false;
+  int probe_fd_ = -1;  // the second descriptor of confirm, opened on its first use
   // The names held and their offsets: a station holds a few at a time. An
   // offset's byte is let go with the last held name on it.
   std::vector<std::pair<std::string, uint64_t>> held_;
@@ -137,6 +157,9 @@ class MemoryLockTable {
   void onWait(std::function<void()> hook) { on_wait_ = std::move(hook); }
   // The station holding a name, 0 for none.
   int holder(const std::string& name) const;
+  // The server lets go of a name as if its holder's connection were lost;
+  // the holder is not told.
+  void forget(const std::string& name) { holders_.erase(name); }
 
  private:
   friend class MemoryLockService;
@@ -156,6 +179,7 @@ class MemoryLockService : public LockService {
   Status lockSet(const std::vector<std::string>& names, bool wait, bool* granted) override;
   Status unlock(const std::string& name) override;
   bool holds(const std::string& name) const override { return table_.holder(name) == station_; }
+  Status confirm(const std::string& name, bool* held) override;
   std::string warning() const override { return warning_; }
 
  private:

@@ -114,7 +114,8 @@ std::string GlusterCacheWarning(const std::vector<MountEntry>& mounts, const std
   volfile << in.rdbuf();
   if (!VolfileCachesContents(volfile.str())) return {};
   return path + " lies on a GlusterFS volume with performance.quick-read on: stations would read each other's "
-                "changes late (set it off)";
+                "changes late and lose index entries. Set it off on the volume: gluster volume set VOLUME "
+                "performance.quick-read off (see shop-settings(7)).";
 }
 
 // The f_type numbers of linux/magic.h.

@@ -10,6 +10,8 @@
 #   two_hosts.sh check         exit 0 when this machine can run it, else
 #                              print why in one line and exit 77
 #   two_hosts.sh run N CMD...  run CMD in client namespace N (1 or 2)
+#   two_hosts.sh cut N         cut host N's link to the server (its network
+#                              device down); mend N brings it back
 #
 # "strict" mounts with the client's caches off (direct I/O, no attribute or
 # entry caching; write-behind, quick-read, io-cache, read-ahead and
@@ -194,5 +196,7 @@ case "${1:-}" in
   down) down ;;
   check) check ;;
   run) n=$2; shift 2; exec nsenter --net="/run/netns/$(client_ns "$n")" "$@" ;;
-  *) echo "usage: $0 up [strict] | down | check | run N COMMAND..." >&2; exit 2 ;;
+  cut) ip -n "$(client_ns "$2")" link set "${PREFIX}h$2" down ;;
+  mend) ip -n "$(client_ns "$2")" link set "${PREFIX}h$2" up ;;
+  *) echo "usage: $0 up [strict] | down | check | run N COMMAND... | cut N | mend N" >&2; exit 2 ;;
 esac

@@ -276,6 +276,22 @@ void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name)
 
 void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode) { status = LockNames(p, p.net.logged_records, mode); }
 
+void ConfirmRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
+  const std::string name = OpenFileRecordName(p, file_number, record);
+  if (name.empty()) {
+    status = NotOpen(p, file_number);
+    return;
+  }
+  if (!p.os.locks) {
+    status = Report(p, platform::Status::Ok());
+    return;
+  }
+  bool held = false;
+  const bool logged = Find(p.net.logged_records, name) != p.net.logged_records.end();
+  status = Report(p, logged ? p.os.locks->confirm(name, &held) : platform::Status::Ok());
+  if (!held) status = kNetFailed;
+}
+
 void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
   if (name.empty()) {

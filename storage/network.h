@@ -72,6 +72,11 @@ void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name)
 // Mode 0 refuses at once when another station holds a logged name, mode 1
 // sleeps until all are free; any other mode is refused.
 void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode);
+// Whether the station still holds the lock of a record it logged and
+// locked, asked of the server: kNetFailed when the server has let it go or
+// another station holds it now (p.net.last_failure says why when the server
+// could not tell). Without a server, kNetDone.
+void ConfirmRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
 void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
 void ClearNamedRecord(StorageContext& p, int16_t& status, const std::string& name);
 void ClearRecordSet(StorageContext& p);

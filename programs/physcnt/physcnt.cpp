@@ -115,22 +115,20 @@ MissingFormat ChooseMissingFormat(Program& p) {
 
 void PrintMissing(Program& p, PhysicalFile& file, const PhyscntState& s, MissingFormat format) {
   ui::ShowMessageBar(p, " Indexing Physical File ");
-  const WorkIndex built = BuildWorkIndex(p, file, s.NextRecordNumber);
-  if (built == WorkIndex::kBuilt) {
-    ui::ShowMessageBar(p, " Printing Missing Ticket Report... ");
-    p.printer.report_name = format == MissingFormat::kAllInventory ? "missing-all" : "missing-racked";
-    if (ui::OpenPrintJob(p)) {
-      TicketWalk walk(p);
-      ui::CsvReport csv(p);
-      PrintInBlocks(p, [&](const Sink& out) {
-        PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out,
-                            csv.sink());
-      });
-      ui::EndReport(p);
-      csv.finish();
-    }
-  }
-  if (built != WorkIndex::kNotCreated) storage::IndexFileCommand(p, "K", kPhysicalFileNumber);
+  RemoveWorkIndex(p);
+  CountedKeys counted;
+  if (!counted.read(file, s.NextRecordNumber)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
+  ui::ShowMessageBar(p, " Printing Missing Ticket Report... ");
+  p.printer.report_name = format == MissingFormat::kAllInventory ? "missing-all" : "missing-racked";
+  if (!ui::OpenPrintJob(p)) return;
+  TicketWalk walk(p, counted);
+  ui::CsvReport csv(p);
+  PrintInBlocks(p, [&](const Sink& out) {
+    PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out,
+                        csv.sink());
+  });
+  ui::EndReport(p);
+  csv.finish();
 }
 
 }  // namespace
@@ -233,7 +231,6 @@ void PrintMissingTicketsOption(Program& p, PhyscntState& s) {
   PrintMissing(p, file, s, format);
   CloseTicketIndex(p);
   file.close();
-  RemoveWorkIndex(p);
 }
 
 void InitializePhysicalFile(Program& p, PhyscntState& s) {

@@ -1,6 +1,7 @@
 #include "programs/physcnt/physical_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/setup_files.h"
@@ -83,7 +84,8 @@ bool PhysicalFile::openLocked() {
 }
 
 bool PhysicalFile::reopen() {
-  if (storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength) && countRecords()) {
+  if (storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength) && countRecords() &&
+      storage::RandomFileAt(p_, kPhysicalFileNumber)->file->identity(&identity_).ok()) {
     int16_t status = storage::kNetDone;
     storage::UpdateFileSize(p_, status, kPhysicalFileNumber);
     return true;
@@ -99,7 +101,9 @@ bool PhysicalFile::reopen() {
 // (the next record written takes their place).
 bool PhysicalFile::countRecords() {
   uint64_t size = 0;
-  if (!storage::RandomFileAt(p_, kPhysicalFileNumber)->file->size(&size).ok()) return false;
+  platform::File& file = *storage::RandomFileAt(p_, kPhysicalFileNumber)->file;
+  if (!file.refresh().ok() || !file.size(&size).ok()) return false;  // the size as the server has it
+  end_ = size;
   const uint64_t whole = std::min<uint64_t>(size / kPhysicalRecordLength, std::numeric_limits<int32_t>::max() - 1);
   s_.NextRecordNumber = static_cast<int32_t>(whole) + 1;
   if (const uint64_t stray = size % kPhysicalRecordLength; stray != 0) {
@@ -144,15 +148,55 @@ bool PhysicalFile::readBlock(int32_t n) {
   return !block_.empty();
 }
 
-platform::Status PhysicalFile::append(const PhysicalRecord& record) {
-  storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
-  if (!open_ || f == nullptr) return platform::Status::Error(std::string(kPhysicalFileName) + " is not open");
+bool PhysicalFile::append(const PhysicalRecord& record) {
+  uint64_t end = 0;
+  if (!stillOwn(&end)) return false;
+  const uint64_t at = end - end % kPhysicalRecordLength;  // bytes after the last whole record are written over
   const std::string bytes = EncodePhysicalRecord(record);
-  platform::Status s = f->file->write(RecordOffset(s_.NextRecordNumber), bytes.data(), bytes.size());
+  storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
+  platform::Status s = f->file->write(at, bytes.data(), bytes.size());
   if (s.ok()) s = f->file->sync();
-  if (s.ok()) ++s_.NextRecordNumber;
   block_.clear();
-  return s;
+  if (!s.ok()) {
+    ShowFailure(p_, s.message(), kNotWrittenMessage);
+    return false;
+  }
+  end_ = at + kPhysicalRecordLength;
+  s_.NextRecordNumber = static_cast<int32_t>(end_ / kPhysicalRecordLength) + 1;
+  return true;
+}
+
+// Whether the file is still this station's to write; *end: where it ends.
+bool PhysicalFile::stillOwn(uint64_t* end) {
+  if (!open_ || lost_) return false;
+  const std::string name = kPhysicalFileName;
+  int16_t status = storage::kNetDone;
+  storage::ConfirmRecord(p_, status, kPhysicalFileNumber, 0);
+  if (status != storage::kNetDone) {
+    const platform::Status why = p_.net.last_failure;
+    if (why.ok()) return lose("the server let go of this station's lock of " + name);
+    return lose(why.err() ? "this station's lock of " + name + " cannot be confirmed: " + std::strerror(why.err())
+                          : why.message());
+  }
+  platform::File& file = *storage::RandomFileAt(p_, kPhysicalFileNumber)->file;
+  platform::FileIdentity open_identity, named_identity;
+  platform::Status s = file.refresh();
+  if (s.ok()) s = file.size(end);
+  if (s.ok()) s = file.identity(&open_identity);
+  if (s.ok()) s = p_.os.files->identity(name, &named_identity);
+  if (!s.ok()) return lose(s.message());
+  if (open_identity != identity_ || named_identity != identity_) return lose(name + " was deleted or made anew meanwhile");
+  if (*end != end_) {
+    return lose(name + " holds " + std::to_string(*end) + " bytes, not the " + std::to_string(end_) +
+                " this station left");
+  }
+  return true;
+}
+
+bool PhysicalFile::lose(const std::string& why) {
+  lost_ = true;
+  ShowFailure(p_, why, kLockLostMessage);
+  return false;
 }
 
 void PhysicalFile::close() {
@@ -165,11 +209,11 @@ void PhysicalFile::close() {
 }
 
 void PhysicalFile::discard() {
-  if (!open_) return;
   uint64_t size = 0;
-  const bool holds_bytes = !storage::RandomFileAt(p_, kPhysicalFileNumber)->file->size(&size).ok() || size > 0;
+  if (!open_) return;
+  const bool own = stillOwn(&size);
   storage::CloseRandomFile(p_, kPhysicalFileNumber);
-  const platform::Status removed = holds_bytes ? p_.os.files->remove(kPhysicalFileName) : platform::Status::Ok();
+  const platform::Status removed = own && size > 0 ? p_.os.files->remove(kPhysicalFileName) : platform::Status::Ok();
   release();
   open_ = false;
   if (!removed.ok()) ShowFailure(p_, removed.message(), " * Physical File Not Deleted * ");

@@ -28,6 +28,8 @@ inline constexpr int16_t kPhysicalRecordLength = 128;
 
 inline constexpr const char* kLockedMessage = " * Physical File Locked By Another Station * ";
 inline constexpr const char* kNoFileMessage = " * No Physical File Exists For Station * ";
+inline constexpr const char* kLockLostMessage = " * Physical File Lock Lost: Check The Count * ";
+inline constexpr const char* kNotWrittenMessage = " * Physical File Not Written * ";
 
 struct PhysicalRecord {
   std::string location;
@@ -50,6 +52,14 @@ int16_t ScannerPortOf(const std::string& station_codes);
 // from construction until close() or destruction, so the lock never outlives
 // the option. A refusal (another station holds the file) shows the lock
 // message and waits for Esc; the object is then not open.
+//
+// The lock is held for minutes, and a server may let it go meanwhile (a
+// station cut off from the network past the server's time-out) and give the
+// file to another station. So before each write the station makes sure that
+// the file is still its own: the server still holds its lock, the file's
+// name still names the file it opened, and the file ends where this station
+// left it. Then the record goes at the file's end as it is. A file found
+// not its own any more is written no more.
 class PhysicalFile {
  public:
   PhysicalFile(Program& p, PhyscntState& s);
@@ -62,17 +72,20 @@ class PhysicalFile {
   bool reportEmpty();
   // Record n, 1 <= n < NextRecordNumber. False when it cannot be read.
   bool read(int32_t n, PhysicalRecord& record);
-  // Writes the record as record NextRecordNumber, through to the disk, then
-  // counts it.
-  platform::Status append(const PhysicalRecord& record);
+  // Writes the record after the file's last whole record, through to the
+  // disk, and sets NextRecordNumber past it. False when the file is not this
+  // station's any more (the lock-lost message, asking for the count to be
+  // checked) or the write failed (the not-written message); the failure has
+  // been shown, and the option ends.
+  bool append(const PhysicalRecord& record);
   // Whether this user may write the file (a file of another user of the
   // shop's group without the group's write bit is not), asked before any
   // line is taken, so that none is typed or scanned in vain. Shows why not.
   bool refuseUnwritable();
   // Lets go: size brought up to date, file closed, lock and claim released.
   void close();
-  // Initialising: closes the file, deletes it when it holds anything, and
-  // lets go of it.
+  // Initialising: closes the file, deletes it when it holds anything and is
+  // still this station's, and lets go of it.
   void discard();
 
  private:
@@ -81,10 +94,17 @@ class PhysicalFile {
   bool countRecords();
   void release();
   bool readBlock(int32_t n);
+  bool noteEnd();
+  bool stillOwn(uint64_t* end);
+  bool lose(const std::string& why);
 
   Program& p_;
   PhyscntState& s_;
   bool open_ = false;
+  bool lost_ = false;  // found not this station's own: nothing more is written
+  // The file as this station opened it and last left it.
+  platform::FileIdentity identity_;
+  uint64_t end_ = 0;
   // Records are read a block at a time: the block's first record and bytes.
   int32_t block_first_ = 0;
   std::string block_;

@@ -1,5 +1,7 @@
 #include "programs/physcnt/report_sources.h"
 
+#include <algorithm>
+
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
 #include "frame/file_params.h"
@@ -11,7 +13,6 @@ namespace shop::physcnt {
 namespace {
 
 constexpr int16_t kTicketSlot = 2;
-constexpr int16_t kWorkSlot = 1;
 constexpr int16_t kKeyLength = 8;
 constexpr int16_t kWalkKeyLength = 17;
 
@@ -82,19 +83,31 @@ Feed CountedTicketSource::next(CountedTicket& item) {
   return Feed::Item;
 }
 
-WorkIndex BuildWorkIndex(Program& p, PhysicalFile& file, int32_t records) {
-  p.index.IndexCommandText = std::string("C\\") + kWorkIndexName + "\\8\\1\\A\\1";
-  storage::ExecuteIndexCommand(p);
-  if (p.index.IndexStatus != 0) return WorkIndex::kNotCreated;
+// A key of at most 8 characters, none of them zero, as 8 bytes in their
+// order, zeros after it.
+uint64_t PackedKey(const std::string& key) {
+  uint64_t packed = 0;
+  for (size_t i = 0; i < static_cast<size_t>(kKeyLength); ++i) packed = packed << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+  return packed;
+}
+
+bool CountedKeys::read(PhysicalFile& file, int32_t records) {
+  keys_.clear();
   PhysicalRecord record;
   for (int32_t n = 1; n < records; ++n) {
-    if (!file.read(n, record)) return WorkIndex::kFailed;
-    const std::string key = CountedTicketKey(record).substr(0, kKeyLength);
+    if (!file.read(n, record)) return false;
+    std::string key = CountedTicketKey(record).substr(0, kKeyLength);
     if (!Sendable(key)) continue;  // no ticket's key holds a "\"
-    storage::IndexKeyCommand(p, "I", kWorkSlot, key);
-    if (p.index.IndexStatus != 0) return WorkIndex::kFailed;
+    std::erase(key, '\0');         // as GetIndexKey reads a key back
+    keys_.push_back(PackedKey(key));
   }
-  return WorkIndex::kBuilt;
+  std::sort(keys_.begin(), keys_.end());
+  return true;
+}
+
+bool CountedKeys::holds(const std::string& key) const {
+  return key.size() <= static_cast<size_t>(kKeyLength) && key.find('\0') == std::string::npos &&
+         std::binary_search(keys_.begin(), keys_.end(), PackedKey(key));
 }
 
 void RemoveWorkIndex(Program& p) {
@@ -117,10 +130,8 @@ Feed TicketWalk::next(WalkedTicket& item) {
   if (p_.index.IndexStatus != 0 || entry_.empty() || entry_[0] == '2') return Feed::End;
   record_ = p_.index.IndexRecordNumber;
   storage::GetIndexKey(p_, 1, kKeyLength);
-  const std::string key = p_.index.IndexKeyValue;
-  bool failed = false;
-  const bool counted = Holds(p_, kWorkSlot, key, failed);
-  if (failed || (!counted && !app::ReadTicketOrShow(p_, record_))) return Feed::Stop;
+  const bool counted = counted_.holds(p_.index.IndexKeyValue);
+  if (!counted && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
   item.missing = counted ? nullptr : &p_.records.TicketRecord;
   return Feed::Item;
 }

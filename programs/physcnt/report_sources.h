@@ -4,6 +4,7 @@
 // layer; the source then stops the report.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "programs/physcnt/discrepancy_report.h"
@@ -46,24 +47,34 @@ class CountedTicketSource {
   int32_t n_ = 1;
 };
 
-enum class WorkIndex { kNotCreated, kFailed, kBuilt };
+// The first 8 characters of every counted ticket's key 1, as the ticket
+// index gives its keys back, held by this station alone for one report:
+// each packed into 8 bytes, sorted.
+class CountedKeys {
+ public:
+  // Reads the keys of the file's records before records; false when a
+  // record cannot be read.
+  bool read(PhysicalFile& file, int32_t records);
+  bool holds(const std::string& key) const;
 
-// Creates the work index in slot 1 and inserts the first 8 characters of
-// every counted ticket's key, duplicates included. A work index left behind
-// by an earlier run is made anew.
-WorkIndex BuildWorkIndex(Program& p, PhysicalFile& file, int32_t records);
-// Deletes the work index's two files.
+ private:
+  std::vector<uint64_t> keys_;
+};
+
+// Deletes the work index files that an earlier version of the report kept
+// on the shop directory, where a station killed in the report left them.
 void RemoveWorkIndex(Program& p);
 
 // The ticket index walked in order of key number 1 up to its first key of
-// prefix "2", each entry searched in the work index.
+// prefix "2", each entry looked up among the counted keys.
 class TicketWalk {
  public:
-  explicit TicketWalk(Program& p) : p_(p) {}
+  TicketWalk(Program& p, const CountedKeys& counted) : p_(p), counted_(counted) {}
   Feed next(WalkedTicket& item);
 
  private:
   Program& p_;
+  const CountedKeys& counted_;
   bool started_ = false;
   std::string entry_;  // the current entry's first 17 characters
   int16_t record_ = 0;

@@ -95,9 +95,10 @@ void PrintResults(Program& p, const ScanTable& table) {
 
 // Appends the entries without error, each taken off the table once it is
 // written. False when the physical file was locked by another station or
-// may not be written (nothing written), or a write failed: then how many
-// were written is shown, and the scans not written stay on the results
-// menu, to be saved again without the ones written.
+// may not be written (nothing written), or a write failed or found the file
+// not this station's any more: then, after that message, how many were
+// written is shown, and the scans not written stay on the results menu, to
+// be saved again without the ones written.
 bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return false;
@@ -108,9 +109,8 @@ bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
       ++entry;
       continue;
     }
-    if (const platform::Status status = file.append(SavedRecord(*entry)); !status.ok()) {
+    if (!file.append(SavedRecord(*entry))) {
       file.close();
-      ui::ShowMessageBar(p, status.message());
       ui::ShowErrorWaitEsc(p, " * " + std::to_string(written) + " Of " + std::to_string(to_write) +
                                   " Scans Written: Save Again For The Rest * ");
       return false;

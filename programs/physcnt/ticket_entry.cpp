@@ -251,10 +251,7 @@ void KeyboardEntry(Program& p, PhyscntState& s) {
     PrintRecordLine(p, row, "##### ", s.NextRecordNumber, "");
     PhysicalRecord line;
     if (!TypeLine(entry, row, line)) break;
-    if (const platform::Status written = file.append(line); !written.ok()) {
-      ShowFailure(p, written.message(), " * Physical File Not Written * ");
-      break;
-    }
+    if (!file.append(line)) break;
     if (s.PhysicalMethod != kFixedLocationMethod) entry.last_bin = line.location;
     SayLineWord(p, watch, row, line, s.NextRecordNumber - 1);
     ++row;

@@ -114,7 +114,7 @@ TEST_F(PhysicalFileTest, ASizeThatIsNoMultipleOf128CountsTheWholeRecordsAndSaysS
   ASSERT_TRUE(file.isOpen());
   EXPECT_EQ(state.NextRecordNumber, 4);
   EXPECT_NE(row(22).find("Physical File Damaged: 50 Bytes After Record 3 Ignored"), std::string::npos);
-  ASSERT_TRUE(file.append({"B1", "     9", "1"}).ok());
+  ASSERT_TRUE(file.append({"B1", "     9", "1"}));
   file.close();
   EXPECT_EQ(files.bytes(kPhysicalFileName).size(), 4u * 128);
   EXPECT_EQ(counted()[3], (PhysicalRecord{"B1", "     9", "1"}));
@@ -131,6 +131,9 @@ class AttributeRefusingFiles : public platform::MemoryFileSystem {
   platform::Status open(const std::string& name, platform::OpenMode mode, std::unique_ptr<platform::File>* out) override {
     return real_.open(name, mode, out);
   }
+  platform::Status identity(const std::string& name, platform::FileIdentity* out) override {
+    return real_.identity(name, out);
+  }
 
  private:
   platform::MemoryFileSystem& real_;
@@ -145,7 +148,7 @@ TEST_F(PhysicalFileTest, AFailedAttributeChangeAfterAGrantedLockStillWorksWithTh
   EXPECT_EQ(state.PhysicalLockStatus, 0);
   EXPECT_EQ(state.NextRecordNumber, 3);
   EXPECT_NE(p.net.last_failure.message().find("no file"), std::string::npos);  // the change was refused
-  EXPECT_TRUE(file.append({"C1", "     3", "0"}).ok());
+  EXPECT_TRUE(file.append({"C1", "     3", "0"}));
 }
 
 TEST_F(PhysicalFileTest, InitialisingDeletesTheFileAndLeavesNoLock) {

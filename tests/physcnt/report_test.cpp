@@ -110,6 +110,31 @@ TEST_F(ReportTest, AWorkIndexLeftBehindDoesNotStopTheReport) {
   expectCleanEnd();
 }
 
+TEST_F(ReportTest, AMissingReportOf40000LinesIsThatOfItsFirst30000LinesAndTheTicketsOfTheRest) {
+  std::vector<testing::FileTicket> tickets;
+  for (int t = 1; t <= 2000; ++t) tickets.push_back({std::to_string(t), static_cast<int16_t>(t % 10), "A" + std::to_string(t % 7)});
+  addTickets(tickets);
+  const auto line = [](int ticket) {
+    return PhysicalRecord{"A1", frame::RightJustified(std::to_string(ticket), 6), std::to_string(ticket % 10)};
+  };
+  std::vector<PhysicalRecord> first, rest, rest_tickets;
+  for (int n = 0; n < 30000; ++n) first.push_back(line(n % 1500 + 1));       // tickets 1 to 1500
+  for (int n = 0; n < 10000; ++n) rest.push_back(line(1501 + n * 7 % 300));  // 1501 to 1800
+  for (int t = 1501; t <= 1800; ++t) rest_tickets.push_back(line(t));
+  addCounted(first);
+  addCounted(rest_tickets);
+  run("41" + std::string(kEsc));
+  files.bytes(kPhysicalFileName).clear();
+  addCounted(first);
+  addCounted(rest);
+  ASSERT_EQ(counted().size(), 40000u);
+  run("41" + std::string(kEsc));
+  ASSERT_EQ(printer.jobs.size(), 2u) << row(22);
+  EXPECT_EQ(printer.jobs[1], printer.jobs[0]);
+  EXPECT_NE(printer.jobs[1].find("TOTAL MISSING TICKETS  200"), std::string::npos);
+  expectCleanEnd();
+}
+
 TEST_F(ReportTest, EscOnTheFormatMenuReleasesTheFile) {
   fixedShop();
   run("4" + std::string(kEsc) + kEsc);

@@ -48,7 +48,7 @@ int Append(const ShopDirectory& dir, int connection, const PhysicalRecord& recor
   PhyscntState state;
   PhysicalFile file(station.p, state);
   if (!file.isOpen()) return 2;
-  return file.append(record).ok() ? 0 : 3;
+  return file.append(record) ? 0 : 3;
 }
 
 TEST(TwoUsersTest, EachAppendsToTheFileTheOtherMadeAndAnUnwritableOneIsNamed) {

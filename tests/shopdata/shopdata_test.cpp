@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "programs/physcnt/physical_file.h"
 #include "storage/index_kit.h"
 #include "tests/support/shell_run.h"
 #include "tools/shopdata/shop_tool.h"
@@ -223,6 +224,13 @@ void RemoveFirstEntryOfKey2(const std::string& shop) {
   ASSERT_EQ(kit.command("K\\2").status, 0);
 }
 
+// A physical file of the records' bytes, each given whole or as raw bytes.
+void WritePhysicalFile(const fs::path& d, const std::vector<std::string>& records) {
+  std::ofstream out(d / physcnt::kPhysicalFileName, std::ios::binary);
+  for (const std::string& r : records) out << r;
+}
+const std::string kCountedLine = physcnt::EncodePhysicalRecord({"A1", "  1001", "0"});
+
 struct DamageCase {
   std::string name;
   std::function<void(const fs::path&)> damage;
@@ -270,8 +278,34 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"EntryRemoved", [](const fs::path& d) { RemoveFirstEntryOfKey2(d.string()); },
                    "C:TICKETS.DAT: record 4 (ticket 1004): key 2 \"15552263     1004\" is not in the index"},
         DamageCase{"DamagedMap", [](const fs::path& d) { fs::resize_file(d / "CUSTOMER.MAP", 100); },
-                   "C:CUSTOMER.IDX: "}),
+                   "C:CUSTOMER.IDX: "},
+        DamageCase{"PhysicalFileCutShort",
+                   [](const fs::path& d) { WritePhysicalFile(d, {kCountedLine, kCountedLine, kCountedLine.substr(0, 50)}); },
+                   "TPhyscal.INV: 50 bytes after record 2, less than a record"},
+        DamageCase{"PhysicalLineWrittenPastTheEnd",
+                   [](const fs::path& d) {
+                     WritePhysicalFile(d, {kCountedLine, std::string(3 * 128, '\0'), kCountedLine});
+                   },
+                   "TPhyscal.INV: records 2 to 4: empty (zero bytes)"},
+        DamageCase{"PhysicalRecordOutOfForm",
+                   [](const fs::path& d) {
+                     WritePhysicalFile(d, {kCountedLine, "A1,1001,0\r\n" + std::string(117, 'x'), kCountedLine});
+                   },
+                   "TPhyscal.INV: record 2: not in the record form"},
+        DamageCase{"PhysicalDepartmentNoDigit",
+                   [](const fs::path& d) {
+                     WritePhysicalFile(d, {physcnt::EncodePhysicalRecord({"A1", "  1001", "X"}), kCountedLine});
+                   },
+                   "TPhyscal.INV: record 1: department code \"X\" is not a digit"}),
     [](const auto& test) { return test.param.name; });
+
+TEST_F(ShopDataTest, ASoundPhysicalFileIsCountedAndCalledSound) {
+  makeDemo();
+  WritePhysicalFile(dir, {kCountedLine, physcnt::EncodePhysicalRecord({"", "     7", "9"}), kCountedLine});
+  const RunResult check = run("check " + shop());
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find("TPhyscal.INV: 3 records, sound"), std::string::npos) << check.out;
+}
 
 // Above 32766 the entry is one problem among the others, found after it.
 TEST_F(ShopDataTest, AnEntryAbove32766DoesNotEndTheCheck) {

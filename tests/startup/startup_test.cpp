@@ -4,6 +4,7 @@
 
 #include "app/setup_files.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "storage/network.h"
 #include "tests/case_name.h"
 #include "tests/startup/shop_fixture.h"
@@ -64,6 +65,26 @@ TEST_F(StartUpTest, ShowsTheLockWarningUntilEsc) {
   EXPECT_EQ(textAt(10, 10, 50), "stations would not see each other's locks");
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(p.shop.MenuProgram, "E$KOR");
+}
+
+TEST_F(StartUpTest, ALongWarningIsBrokenIntoRowsAtBlanks) {
+  const std::string warning =
+      "/srv/shops/main-street/SHOP.LCK lies on a GlusterFS volume with performance.quick-read on: stations would "
+      "read each other's changes late and lose index entries.";
+  platform::MemoryLockService local_locks(lock_table, 1, 0, warning);
+  p.os.locks = &local_locks;
+  console.type("\x1b");
+  RunStartUp(p, kAgingrptStartUp);
+  std::string shown;
+  for (int r = 10; r <= 12; ++r) {
+    const std::string line = text::TrimBlanks(textAt(r, 10, 80));
+    EXPECT_EQ(textAt(r, 1, 9), std::string(9, ' ')) << r;
+    EXPECT_EQ(textAt(r, 80, 80), " ") << "row " << r << " reaches the last column";
+    shown += (shown.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(shown, warning);
+  EXPECT_EQ(text::TrimBlanks(textAt(11, 10, 80)), "performance.quick-read on: stations would read each other's changes")
+      << "broken at a blank, not in a word";
 }
 
 TEST_F(StartUpTest, ASingleStationShopIsNotWarnedAboutLocks) {

@@ -1,6 +1,6 @@
 // shopdata check: the set-up files through the programs' own readers, the
-// index checker on every index, and every live record's keys against the
-// entries of its index. It only reads (the tool gives it a read-only file
+// index checker on every index, every live record's keys against the
+// entries of its index, and the physical file's records. It only reads (the tool gives it a read-only file
 // system) and walks each index with a kit of its own, so that no entry,
 // however damaged, ends the check.
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include "app/ticket_record.h"
 #include "frame/file_params.h"
 #include "frame/setup_parse.h"
+#include "platform/text.h"
+#include "programs/physcnt/physical_file.h"
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
 #include "storage/keyed_access.h"
@@ -256,6 +258,64 @@ void CheckParameterFile(ShopTool& tool, std::vector<std::string>& problems) {
                      " department records");
 }
 
+// What is wrong with one record of the physical file; empty when nothing.
+std::string PhysicalRecordFault(std::string_view bytes) {
+  if (bytes.find_first_not_of('\0') == std::string_view::npos) return "empty (zero bytes)";
+  const physcnt::PhysicalRecord record = physcnt::DecodePhysicalRecord(bytes);
+  if (physcnt::EncodePhysicalRecord(record) != bytes) {
+    std::string shown;
+    for (char c : bytes.substr(0, 24)) shown += c >= ' ' && c <= '~' ? c : '.';
+    return "not in the record form (\"location\",\"ticket\",\"d\", then blanks): " + Quoted(shown);
+  }
+  const std::string ticket = text::TrimBlanks(record.ticket);
+  if (ticket.empty() || ticket.find_first_not_of("0123456789") != std::string::npos)
+    return "ticket " + Quoted(record.ticket) + " is not a number";
+  if (record.department.size() != 1 || record.department[0] < '0' || record.department[0] > '9')
+    return "department code " + Quoted(record.department) + " is not a digit";
+  return {};
+}
+
+// The physical file, when there is one: whole 128-byte records in the
+// record form, and no bytes after the last. A run of records with the same
+// fault is one problem (a line written past the file's end leaves zero
+// bytes before it).
+std::string CheckPhysicalFile(ShopTool& tool, std::vector<std::string>& problems) {
+  const std::string name = physcnt::kPhysicalFileName;
+  if (!tool.files().exists(name)) return {};
+  std::unique_ptr<platform::File> file;
+  std::vector<uint8_t> bytes;
+  platform::Status s = tool.files().open(name, platform::OpenMode::Read, &file);
+  if (s.ok()) s = file->readAll(&bytes);
+  if (!s.ok()) {
+    problems.push_back(name + ": cannot be read: " + s.message());
+    return name + ": cannot be read";
+  }
+  const size_t before = problems.size();
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const size_t length = static_cast<size_t>(physcnt::kPhysicalRecordLength), records = all.size() / length;
+  std::string fault;
+  size_t first = 0;
+  const auto report = [&](size_t last) {
+    if (fault.empty()) return;
+    const std::string which = first == last ? "record " + std::to_string(first)
+                                            : "records " + std::to_string(first) + " to " + std::to_string(last);
+    problems.push_back(name + ": " + which + ": " + fault);
+  };
+  for (size_t n = 1; n <= records; ++n) {
+    std::string here = PhysicalRecordFault(all.substr((n - 1) * length, length));
+    if (here == fault) continue;
+    report(n - 1);
+    fault = std::move(here);
+    first = n;
+  }
+  report(records);
+  if (const size_t stray = all.size() % length; stray != 0) {
+    problems.push_back(name + ": " + Plural(stray, "byte") + " after record " + std::to_string(records) +
+                       ", less than a record: the file is cut short or was written past its end");
+  }
+  return name + ": " + Plural(records, "record") + (problems.size() == before ? ", sound" : ", faulty");
+}
+
 }  // namespace
 
 std::vector<std::string> CheckShop(ShopTool& tool, std::string& out) {
@@ -284,6 +344,7 @@ std::vector<std::string> CheckShop(ShopTool& tool, std::string& out) {
     const std::string summary = IndexedFileCheck(tool, logical, problems).run();
     if (!summary.empty()) out += summary + "\n";
   }
+  if (const std::string summary = CheckPhysicalFile(tool, problems); !summary.empty()) out += summary + "\n";
   return problems;
 }
 
