@@ -148,7 +148,7 @@ bool PhysicalFile::readBlock(int32_t n) {
   return !block_.empty();
 }
 
-bool PhysicalFile::append(const PhysicalRecord& record) {
+bool PhysicalFile::append(const PhysicalRecord& record, const std::string& not_written) {
   uint64_t end = 0;
   if (!stillOwn(&end)) return false;
   const uint64_t at = end - end % kPhysicalRecordLength;  // bytes after the last whole record are written over
@@ -158,7 +158,8 @@ bool PhysicalFile::append(const PhysicalRecord& record) {
   if (s.ok()) s = f->file->sync();
   block_.clear();
   if (!s.ok()) {
-    ShowFailure(p_, s.message(), kNotWrittenMessage);
+    close();  // no other station waits while the operator reads why
+    ShowFailure(p_, s.message(), not_written);
     return false;
   }
   end_ = at + kPhysicalRecordLength;

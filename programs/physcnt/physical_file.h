@@ -75,9 +75,9 @@ class PhysicalFile {
   // Writes the record after the file's last whole record, through to the
   // disk, and sets NextRecordNumber past it. False when the file is not this
   // station's any more (the lock-lost message, asking for the count to be
-  // checked) or the write failed (the not-written message); the failure has
-  // been shown, and the option ends.
-  bool append(const PhysicalRecord& record);
+  // checked) or the write failed (the file let go, then the reason and
+  // not_written shown); the failure has been shown, and the option ends.
+  bool append(const PhysicalRecord& record, const std::string& not_written = kNotWrittenMessage);
   // Whether this user may write the file (a file of another user of the
   // shop's group without the group's write bit is not), asked before any
   // line is taken, so that none is typed or scanned in vain. Shows why not.

@@ -95,10 +95,10 @@ void PrintResults(Program& p, const ScanTable& table) {
 
 // Appends the entries without error, each taken off the table once it is
 // written. False when the physical file was locked by another station or
-// may not be written (nothing written), or a write failed or found the file
-// not this station's any more: then, after that message, how many were
-// written is shown, and the scans not written stay on the results menu, to
-// be saved again without the ones written.
+// may not be written (nothing written), or a write failed (how many were
+// written is shown) or found the file not this station's any more: the
+// scans not written stay on the results menu, to be saved again without the
+// ones written.
 bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return false;
@@ -109,10 +109,10 @@ bool SaveResults(Program& p, PhyscntState& s, ScanTable& table) {
       ++entry;
       continue;
     }
-    if (!file.append(SavedRecord(*entry))) {
+    const std::string cut_short =
+        " * " + std::to_string(written) + " Of " + std::to_string(to_write) + " Scans Written: Save Again For The Rest * ";
+    if (!file.append(SavedRecord(*entry), cut_short)) {
       file.close();
-      ui::ShowErrorWaitEsc(p, " * " + std::to_string(written) + " Of " + std::to_string(to_write) +
-                                  " Scans Written: Save Again For The Rest * ");
       return false;
     }
     entry = table.erase(entry);

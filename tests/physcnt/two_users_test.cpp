@@ -156,18 +156,13 @@ TEST_F(PlantedLinkTest, ThePhysicalFileAsALinkIsRefusedByName) {
   EXPECT_EQ(notesNow(), "Alice's notes");
 }
 
-TEST_F(PlantedLinkTest, TheMissingReportsWorkIndexAsALinkIsRefusedByName) {
-  plant("TPhyscal.$$I");
-  const int shown = asAlice(
-      [](Program& p) {
-        PhyscntState state;
-        PhysicalFile file(p, state);
-        if (file.isOpen()) BuildWorkIndex(p, file, state.NextRecordNumber);
-      },
-      "* C:TPHYSCAL.$$I is a symbolic link: no shop file is opened through one *");
-  EXPECT_EQ(shown, 0);
+// The missing report clears an old work index left by earlier versions: a
+// link planted under its name goes, never what it points at.
+TEST_F(PlantedLinkTest, AnOldWorkIndexNameAsALinkIsRemovedNeverFollowed) {
+  plant("TPhyscal.IDX");
+  static_cast<void>(asAlice([](Program& p) { RemoveWorkIndex(p); }, ""));
   EXPECT_EQ(notesNow(), "Alice's notes");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/TPhyscal.IDX"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() + "/TPhyscal.IDX"));
 }
 
 }  // namespace
