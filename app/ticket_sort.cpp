@@ -5,6 +5,7 @@
 #include "app/param_record.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
+#include "frame/dates.h"
 #include "frame/file_params.h"
 #include "platform/text.h"
 #include "storage/external_sort.h"
@@ -16,8 +17,9 @@
 
 namespace shop::app {
 
-ReportHead ReportHeadOf(const Program& p) {
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
+print::ReportHead ReportHeadOf(Program& p) {
+  frame::ReadClock(p);
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.dates.ClockTime, p.printer.PrinterCodes};
 }
 
 bool OpenTicketFileForReport(Program& p) {
@@ -76,7 +78,7 @@ namespace {
 constexpr size_t kPrintPiece = 64 << 10;
 }  // namespace
 
-void ReportOutput::add(const std::string& bytes) {
+void ReportOutput::add(std::string_view bytes) {
   pending_ += bytes;
   if (pending_.size() >= kPrintPiece) flush();
 }

@@ -79,16 +79,16 @@ struct SortedOrders {
 // The report's bytes to the print job, its rows to csv; false when a
 // ticket could not be read.
 bool PrintLines(Program& p, const SortedOrders& orders, int32_t lines, ui::CsvReport& csv) {
-  LocationReport report(app::ReportHeadOf(p), csv.sink());
   app::ReportOutput out(p);
-  out.add(report.begin());
+  LocationReport report(app::ReportHeadOf(p), out.sink(), csv.sink());
+  report.begin();
   for (size_t i = 0; i < static_cast<size_t>(lines); ++i) {
     if (!app::ReadSortedTicket(p, orders.by_location, i)) return false;
     const LocationSide left = LocationSideOf(p);
     if (!app::ReadSortedTicket(p, orders.by_ticket, i)) return false;
-    out.add(report.line(left, TicketSideOf(p)));
+    report.line(left, TicketSideOf(p));
   }
-  out.add(report.end());
+  report.end();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "programs/agingrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 #include "tests/support/golden.h"
+#include "print/report_columns.h"
 
 namespace shop::agingrpt {
 namespace {
@@ -142,12 +143,12 @@ TEST_F(AgingTest, AMalformedSortCommandSaysSoAndPrintsNothing) {
 }
 
 TEST(AgeDays, SubtractsWindowedYearsWithThirtyDayMonths) {
-  EXPECT_EQ(AgeDays("06/15/88", "051688"), 29);
-  EXPECT_EQ(AgeDays("06/15/88", "051588"), 30);
-  EXPECT_EQ(AgeDays("01/10/88", "122087"), 25);
-  EXPECT_EQ(AgeDays("06/15/26", "123199"), 9659);
-  EXPECT_EQ(AgeDays("01/05/00", "122599"), 15);  // 1999 to 2000
-  EXPECT_EQ(AgeDays("06/15/26", "062026"), -5);
+  EXPECT_EQ(print::AgeDays("06/15/88", "051688"), 29);
+  EXPECT_EQ(print::AgeDays("06/15/88", "051588"), 30);
+  EXPECT_EQ(print::AgeDays("01/10/88", "122087"), 25);
+  EXPECT_EQ(print::AgeDays("06/15/26", "123199"), 9659);
+  EXPECT_EQ(print::AgeDays("01/05/00", "122599"), 15);  // 1999 to 2000
+  EXPECT_EQ(print::AgeDays("06/15/26", "062026"), -5);
 }
 
 }  // namespace
