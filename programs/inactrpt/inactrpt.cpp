@@ -7,6 +7,7 @@
 #include "app/exit.h"
 #include "app/startup.h"
 #include "app/ticket_record.h"
+#include "app/ticket_sort.h"
 #include "programs/inactrpt/cash_customers.h"
 #include "programs/inactrpt/inactivity_report.h"
 #include "storage/keyed_access.h"
@@ -72,8 +73,7 @@ void PrintInactivityReport(Program& p, int16_t inactive_days) {
   const CashCustomerWalk walk = GatherCashCustomers(p);
   if (walk.complete) {
     ui::CsvReport csv(p);
-    ui::PrintText(p, InactivityReport(p, p.printer.PrinterCodes, inactive_days, walk.customers, kInactivityPaging,
-                                      csv.sink()));
+    ui::PrintText(p, InactivityReport(app::ReportHeadOf(p), inactive_days, walk.customers, csv.sink()));
     csv.finish();
   }
   storage::CloseIndexedFile(p, customers);
