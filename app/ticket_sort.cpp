@@ -11,6 +11,7 @@
 #include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 #include "values/decimal_text.h"
@@ -19,7 +20,9 @@ namespace shop::app {
 
 print::ReportHead ReportHeadOf(Program& p) {
   frame::ReadClock(p);
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.dates.ClockTime, p.printer.PrinterCodes};
+  ui::StartPageCount(p);
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.dates.ClockTime, p.printer.PrinterCodes,
+          [&p](int page) { ui::ShowPrintingPage(p, page); }};
 }
 
 bool OpenTicketFileForReport(Program& p) {

@@ -13,7 +13,7 @@
 namespace shop::app {
 
 // What a report prints in its headings and codes: the shop name, SystemDate,
-// the clock read now and PrinterCodes.
+// the clock read now and PrinterCodes; its pages counted on the message bar.
 print::ReportHead ReportHeadOf(Program& p);
 
 // File number of the parameter file while the department names are read.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,13 @@ class Console {
   virtual int readKey() = 0;
   // True when readKey would return at once.
   virtual bool keyWaiting() = 0;
+  // Draws video memory on the screen now, as readKey does before it waits:
+  // what a program shows while it works between keys.
+  virtual void present() {}
+  // Milliseconds on the console's monotonic clock, for paced updates.
+  virtual int64_t nowMs();
+  // Reads and drops the keys typed so far (keys a report's run never read).
+  void discardTypedKeys();
   // Waits up to wait_ms for a key without taking it: true when one is there.
   virtual bool keyWithin(int wait_ms) = 0;
 
@@ -149,6 +157,19 @@ class VirtualConsole : public Console {
   // The next key typed comes ms later than it would.
   void pause(int ms) { pause_ms_ += ms; }
   void bell() override { ++bells_; }
+  // Each frame drawn is kept (readKey draws one too, a screen that changed
+  // since the last).
+  void present() override;
+  // Each reading finds the clock moved on by the work time.
+  int64_t nowMs() override { return now_ms_ += work_ms_; }
+  // How long the work between two readings of the clock takes.
+  void setWorkMs(int ms) { work_ms_ = ms; }
+  // Called with each frame as it is drawn.
+  void onPresent(std::function<void(const VideoMemory&)> watch) { watch_ = std::move(watch); }
+  // The 25 rows of every frame drawn, joined with line ends, oldest first.
+  const std::vector<std::string>& frames() const { return frames_; }
+  // The first frame from `from` on that shows the text; frames().size() for none.
+  size_t frameShowing(std::string_view text, size_t from = 0) const;
   int readKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
   bool keyWithin(int wait_ms) override;
@@ -163,7 +184,11 @@ class VirtualConsole : public Console {
     int64_t arrival_ms;
   };
   void queue(int code, int gap_ms);
+  void recordFrame();
   std::deque<ScriptedKey> keys_;
+  std::vector<std::string> frames_;
+  std::function<void(const VideoMemory&)> watch_;
+  int work_ms_ = 0;
   int64_t now_ms_ = 0;
   int pause_ms_ = 0;
   int bells_ = 0;

@@ -13,9 +13,7 @@ void ReportPager::open(std::string_view codes) {
   if (paging_.feed_first_page) {
     lines_ = paging_.page_full;
   } else {
-    page_ = 1;
-    out_(heading_(page_));
-    lines_ = paging_.heading_lines;
+    heading();
   }
 }
 
@@ -38,8 +36,13 @@ void ReportPager::close(std::string_view closing) {
 
 void ReportPager::newPage() {
   out_(ui::kFormFeed);
+  heading();
+}
+
+void ReportPager::heading() {
   out_(heading_(++page_));
   lines_ = paging_.heading_lines;
+  if (on_page_) on_page_(page_);
 }
 
 std::string TitleLines(const ReportHead& head, int width, const std::string& title, const std::string& page_text,

@@ -18,6 +18,8 @@ struct ReportHead {
   std::string date;  // MM/DD/YY
   std::string time;  // the 12-hour clock time, " 1:05 PM"
   ui::PrinterCodeSet codes;
+  // Told the number of each page as it starts, for the progress on screen.
+  std::function<void(int page)> on_page = {};
 };
 
 // Where a report's bytes go (the print job, or a test's text).
@@ -43,8 +45,8 @@ using PageHeading = std::function<std::string(int page)>;
 
 class ReportPager {
  public:
-  ReportPager(Paging paging, PageHeading heading, ReportSink out)
-      : paging_(paging), heading_(std::move(heading)), out_(std::move(out)) {}
+  ReportPager(Paging paging, PageHeading heading, ReportSink out, std::function<void(int page)> on_page = {})
+      : paging_(paging), heading_(std::move(heading)), out_(std::move(out)), on_page_(std::move(on_page)) {}
 
   // The set-up codes, then the first heading unless the first page is fed.
   void open(std::string_view codes);
@@ -62,10 +64,12 @@ class ReportPager {
 
  private:
   void newPage();
+  void heading();
 
   Paging paging_;
   PageHeading heading_;
   ReportSink out_;
+  std::function<void(int page)> on_page_;
   int page_ = 0;
   int lines_ = 0;
 };

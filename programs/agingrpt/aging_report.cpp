@@ -64,7 +64,7 @@ AgingReport::AgingReport(ReportHead head, AgingChoice choice, print::ReportSink 
     : head_(std::move(head)),
       choice_(choice),
       rows_(std::move(rows)),
-      pager_(kAgingPaging, [this](int page) { return heading(page); }, std::move(out)) {}
+      pager_(kAgingPaging, [this](int page) { return heading(page); }, std::move(out), head_.on_page) {}
 
 bool AgingReport::listed(int age) const {
   switch (choice_) {

@@ -34,7 +34,7 @@ class ReportWriter {
         inactive_days_(inactive_days),
         rows_(rows),
         pager_(kInactivityPaging, [this](int page) { return heading(page); },
-               [this](std::string_view b) { bytes_ += b; }) {}
+               [this](std::string_view b) { bytes_ += b; }, head.on_page) {}
 
   void start() {
     row(kInactivityColumns);

@@ -13,6 +13,7 @@
 #include "storage/keyed_access.h"
 #include "storage/network.h"
 #include "ui/menu.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
@@ -36,7 +37,7 @@ void DrawMainScreen(Program& p) {
 // The chosen item, 0 after Esc.
 int16_t ChooseThreshold(Program& p) {
   ui::SetMenuWindow(p, kMenuTitle, kMenuItems, 6, 20, 0);
-  ui::ShowMessageBar(p, "<Esc>");
+  ui::ShowMessageBar(p, ui::MenuLegend(p, "<Esc>"));
   ui::ShowBottomLine(p, "Select Option");
   p.ui.KeyTableMask = kMenuKeyTables;
   ui::MenuSelect(p, 0);
@@ -89,7 +90,7 @@ void RunInactivityReports(Program& p) {
     p.printer.report_name = "over" + std::to_string(days);
     if (!ui::ReadyPrinter(p, " <Esc>=Cancel ")) continue;
     PrintInactivityReport(p, days);
-    static_cast<void>(ui::EndReport(p));
+    static_cast<void>(ui::FinishReport(p));
   }
 }
 

@@ -41,7 +41,7 @@ void LocationReport::row(ui::RowCells cells) const { ui::PutRow(rows_, kLocation
 LocationReport::LocationReport(ReportHead head, print::ReportSink out, ui::RowSink rows)
     : head_(std::move(head)),
       rows_(std::move(rows)),
-      pager_(kLocationPaging, [this](int page) { return heading(page); }, std::move(out)) {}
+      pager_(kLocationPaging, [this](int page) { return heading(page); }, std::move(out), head_.on_page) {}
 
 void LocationReport::begin() {
   row(kLocationColumns);

@@ -1,6 +1,6 @@
 #include "programs/locrpt/report_run.h"
 
-#include <tuple>
+#include <algorithm>
 #include <vector>
 
 #include "app/param_record.h"
@@ -21,19 +21,24 @@ namespace shop::locrpt {
 namespace {
 
 constexpr int16_t kLocationFile = 1;
-constexpr int16_t kTicketOrderFile = 3;
 constexpr int16_t kSortRow = 8;
 constexpr int16_t kSecondSortRow = 10;
 constexpr int16_t kSortColumn = 23;
 
 const char* const kLocationKeys = "67\\6\\A\\A\\29\\2\\A\\I\\13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\01\\0";
-const char* const kTicketKeys = "13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\1\\0";
+const std::string kTicketOrderLabel = "Sorting On Ticket #....";
+
+void ShowFinished(Program& p, int16_t row, const std::string& label) {
+  ui::PrintAt(p, row, static_cast<int16_t>(kSortColumn + label.size()), "Finished");
+  ui::ShowScreen(p);
+}
 
 // Runs one sort with its line on the screen; the count, or 0 after the error
 // bar and an Esc.
 int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::string& output, const char* keys,
                   const std::string& error) {
   ui::PrintAt(p, row, kSortColumn, label);
+  ui::ShowScreen(p);
   int16_t status = 0;
   const int32_t sorted = app::SortTickets(p, output, keys, status);
   if (sorted < 1) {
@@ -41,7 +46,7 @@ int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::
     ui::WaitForEsc(p);
     return 0;
   }
-  ui::PrintAt(p, row, static_cast<int16_t>(kSortColumn + label.size()), "Finished");
+  ShowFinished(p, row, label);
   return sorted;
 }
 
@@ -71,73 +76,99 @@ TicketSide TicketSideOf(const Program& p) {
   return {t.ticket_number, t.customer_name, t.location};
 }
 
-// The tickets' record numbers in location and in ticket order.
+// The tickets of one state of the ticket file: the location sort's record
+// numbers, and the ticket-order side of the same tickets.
 struct SortedOrders {
-  std::vector<int16_t> by_location, by_ticket;
+  std::vector<int16_t> by_location;
+  std::vector<TicketSide> by_ticket;
 };
+
+// The ticket-order side of every ticket of the location order, the file read
+// once in record order: its few fields kept, ordered as a sort on the
+// stored ticket number orders them (its bytes, then the record number).
+bool OrderByTicket(Program& p, SortedOrders& orders) {
+  struct Entry {
+    int16_t record;
+    TicketSide side;
+  };
+  std::vector<int16_t> records = orders.by_location;
+  std::sort(records.begin(), records.end());
+  std::vector<Entry> entries;
+  entries.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!app::ReadSortedTicket(p, records, i)) return false;
+    entries.push_back({records[i], TicketSideOf(p)});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.side.ticket_number < b.side.ticket_number; });
+  orders.by_ticket.clear();
+  orders.by_ticket.reserve(entries.size());
+  for (Entry& e : entries) orders.by_ticket.push_back(std::move(e.side));
+  return true;
+}
 
 // The report's bytes to the print job, its rows to csv; false when a
 // ticket could not be read.
-bool PrintLines(Program& p, const SortedOrders& orders, int32_t lines, ui::CsvReport& csv) {
+bool PrintLines(Program& p, const SortedOrders& orders, ui::CsvReport& csv) {
   app::ReportOutput out(p);
   LocationReport report(app::ReportHeadOf(p), out.sink(), csv.sink());
   report.begin();
-  for (size_t i = 0; i < static_cast<size_t>(lines); ++i) {
+  for (size_t i = 0; i < orders.by_location.size(); ++i) {
     if (!app::ReadSortedTicket(p, orders.by_location, i)) return false;
-    const LocationSide left = LocationSideOf(p);
-    if (!app::ReadSortedTicket(p, orders.by_ticket, i)) return false;
-    report.line(left, TicketSideOf(p));
+    report.line(LocationSideOf(p), orders.by_ticket[i]);
   }
   report.end();
   return true;
 }
 
 // The rows are written only for a whole report.
-void PrintReport(Program& p, const SortedOrders& orders, int32_t lines) {
+void PrintReport(Program& p, const SortedOrders& orders) {
   ui::ShowMessageBar(p, " Printing Inventory Report ");
   ui::CsvReport csv(p);
-  if (PrintLines(p, orders, lines, csv)) csv.finish();
+  if (PrintLines(p, orders, csv)) csv.finish();
 }
 
-bool OpenReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file, SortedOrders& orders) {
+bool OpenReportFiles(Program& p, const std::string& location_file, SortedOrders& orders) {
   if (!app::OpenTicketFileForReport(p)) return false;
-  for (const auto& [n, name, numbers] : {std::tuple{kLocationFile, location_file, &orders.by_location},
-                                         std::tuple{kTicketOrderFile, ticket_file, &orders.by_ticket}}) {
-    if (!storage::OpenRandomFile(p, n, name, 2) || !app::ReadSortedRecordNumbers(p, n, *numbers)) {
-      ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Read");
-      return false;
-    }
+  if (!storage::OpenRandomFile(p, kLocationFile, location_file, 2) ||
+      !app::ReadSortedRecordNumbers(p, kLocationFile, orders.by_location)) {
+    ui::ShowErrorWaitEsc(p, "File " + location_file + " Cannot Be Read");
+    return false;
   }
   return app::LoadTicketReportTables(p);
 }
 
-void CloseReportFiles(Program& p, const std::string& location_file, const std::string& ticket_file) {
+// The ticket order with its line on the screen; false after a ticket that
+// cannot be read.
+bool OrderShown(Program& p, SortedOrders& orders) {
+  ui::PrintAt(p, kSecondSortRow, kSortColumn, kTicketOrderLabel);
+  ui::ShowScreen(p);
+  if (!OrderByTicket(p, orders)) return false;
+  ShowFinished(p, kSecondSortRow, kTicketOrderLabel);
+  return true;
+}
+
+void CloseReportFiles(Program& p, const std::string& location_file) {
   app::CloseTicketFileAfterReport(p);
   storage::CloseRandomFile(p, kLocationFile);
-  storage::CloseRandomFile(p, kTicketOrderFile);
   app::RemoveSortOutput(p, location_file);
-  app::RemoveSortOutput(p, ticket_file);
 }
 
 }  // namespace
 
 std::string LocationOrderFile(Program& p) { return app::TicketFileDrive(p) + "Tm1LR1." + app::StationDigits(p); }
-std::string TicketOrderFile(Program& p) { return app::TicketFileDrive(p) + "Tm2LR1." + app::StationDigits(p); }
 
 void RunLocationReport(Program& p) {
-  const std::string location_file = LocationOrderFile(p), ticket_file = TicketOrderFile(p);
+  const std::string location_file = LocationOrderFile(p);
   if (!app::HandTicketFileToSort(p)) return;
   ui::SetColour(p, ui::kColourFrame);
   ui::ShowMessageBar(p, "Sorting ...Please Stand By");
   if (SortShown(p, kSortRow, "Sorting On Location Code...", location_file, kLocationKeys,
                 " Error Sorting By Rack ") == 0)
     return;
-  const int32_t lines = SortShown(p, kSecondSortRow, "Sorting On Ticket #....", ticket_file, kTicketKeys,
-                                  " Error Sorting By Tickets ");
-  if (lines == 0) return;
   SortedOrders orders;
-  if (OpenReportFiles(p, location_file, ticket_file, orders)) PrintReport(p, orders, lines);
-  CloseReportFiles(p, location_file, ticket_file);
+  if (OpenReportFiles(p, location_file, orders) && OrderShown(p, orders)) PrintReport(p, orders);
+  CloseReportFiles(p, location_file);
 }
 
 }  // namespace shop::locrpt

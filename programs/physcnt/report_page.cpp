@@ -2,6 +2,7 @@
 
 #include "print/report_columns.h"
 #include "ui/print_line.h"
+#include "ui/print_progress.h"
 
 namespace shop::physcnt {
 namespace {
@@ -17,14 +18,16 @@ std::string DepartmentText(const DepartmentNameList& names, int code) {
   return entry >= 0 && entry < static_cast<int>(names.size()) ? names[static_cast<size_t>(entry)] : std::string();
 }
 
-ReportIdentity IdentityOf(const Program& p) {
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes, p.records.DepartmentNames};
+ReportIdentity IdentityOf(Program& p) {
+  ui::StartPageCount(p);
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes, p.records.DepartmentNames,
+          [&p](int page) { ui::ShowPrintingPage(p, page); }};
 }
 
 PagedReport::PagedReport(const PageLayout& layout, const ReportIdentity& identity, const Sink& out)
     : layout_(layout),
-      head_{identity.shop_name, identity.date, "", identity.codes},
-      pager_(layout.paging, [this](int page) { return heading(page); }, out) {}
+      head_{identity.shop_name, identity.date, "", identity.codes, identity.on_page},
+      pager_(layout.paging, [this](int page) { return heading(page); }, out, head_.on_page) {}
 
 void PagedReport::begin() { pager_.open(head_.codes.page_long + head_.codes.pitch_report + kLineEnd); }
 

@@ -34,9 +34,11 @@ struct ReportIdentity {
   std::string date;  // MM/DD/YY
   ui::PrinterCodeSet codes;
   DepartmentNameList departments;
+  std::function<void(int page)> on_page = {};  // told each page as it starts
 };
 
-ReportIdentity IdentityOf(const Program& p);
+// The identity, its pages counted on the message bar (ui/print_progress.h).
+ReportIdentity IdentityOf(Program& p);
 
 // A report's page. A page heading (form feed, shop and date, title and
 // page number, the column heading underlined) comes before an entry that
