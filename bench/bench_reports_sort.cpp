@@ -365,7 +365,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   const std::string db = (dir / "tickets.db").string();
   LoadDatabase(db, tickets);
 
-  const ProcessFigure loc = BestOnPty(shop, bin + "/locrpt", {{"Continue", "+"}, {"Paper", "-"}});
+  const ProcessFigure loc = BestOnPty(shop, bin + "/locrpt", {{"Continue", "+"}, {"Paper", "-"}, {"Any Key", " "}});
   const ProcessFigure start_only = BestOnPty(shop, bin + "/locrpt", {{"Continue", "\x1b"}});
   const ProcessFigure aging =
       BestOnPty(shop, bin + "/agingrpt", {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});

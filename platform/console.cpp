@@ -211,10 +211,11 @@ void Console::discardTypedKeys() {
 }
 
 void VirtualConsole::recordFrame() {
+  if (watch_) watch_(video_);
+  if (!keep_frames_) return;
   std::string frame;
   for (int row = 1; row <= kScreenRows; ++row) frame += video_.rowText(row) + "\n";
   if (frames_.empty() || frames_.back() != frame) frames_.push_back(std::move(frame));
-  if (watch_) watch_(video_);
 }
 
 void VirtualConsole::present() { recordFrame(); }

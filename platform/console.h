@@ -157,9 +157,10 @@ class VirtualConsole : public Console {
   // The next key typed comes ms later than it would.
   void pause(int ms) { pause_ms_ += ms; }
   void bell() override { ++bells_; }
-  // Each frame drawn is kept (readKey draws one too, a screen that changed
-  // since the last).
+  // Each frame drawn goes to the watch and, once keepFrames() is called, is
+  // kept (readKey draws one too; a frame the same as the last is not kept).
   void present() override;
+  void keepFrames() { keep_frames_ = true; }
   // Each reading finds the clock moved on by the work time.
   int64_t nowMs() override { return now_ms_ += work_ms_; }
   // How long the work between two readings of the clock takes.
@@ -188,6 +189,7 @@ class VirtualConsole : public Console {
   std::deque<ScriptedKey> keys_;
   std::vector<std::string> frames_;
   std::function<void(const VideoMemory&)> watch_;
+  bool keep_frames_ = false;
   int work_ms_ = 0;
   int64_t now_ms_ = 0;
   int pause_ms_ = 0;

@@ -1,6 +1,8 @@
 #include "programs/locrpt/report_run.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "app/param_record.h"
@@ -71,39 +73,56 @@ LocationSide LocationSideOf(Program& p) {
           completed ? t.complete_stamp : ""};
 }
 
-TicketSide TicketSideOf(const Program& p) {
-  const frame::TicketRecordVars& t = p.records.TicketRecord;
-  return {t.ticket_number, t.customer_name, t.location};
-}
+
+// A text of a record field of at most N characters, kept without a heap
+// block: the ticket order holds one set of these a ticket.
+template <size_t N>
+class FieldText {
+ public:
+  explicit FieldText(const std::string& text) : size_(static_cast<uint8_t>(std::min(text.size(), N))) {
+    std::copy_n(text.begin(), size_, chars_.begin());
+  }
+  std::string text() const { return std::string(chars_.data(), size_); }
+  std::string_view view() const { return std::string_view(chars_.data(), size_); }
+
+ private:
+  std::array<char, N> chars_{};
+  uint8_t size_;
+};
+
+// The ticket-order side of a ticket, as the record holds its fields.
+struct TicketOrderEntry {
+  FieldText<6> ticket_number;
+  FieldText<10> customer_name;
+  FieldText<6> location;
+  TicketSide side() const { return {ticket_number.text(), customer_name.text(), location.text()}; }
+};
 
 // The tickets of one state of the ticket file: the location sort's record
 // numbers, and the ticket-order side of the same tickets.
 struct SortedOrders {
   std::vector<int16_t> by_location;
-  std::vector<TicketSide> by_ticket;
+  std::vector<TicketOrderEntry> by_ticket;
 };
 
 // The ticket-order side of every ticket of the location order, the file read
 // once in record order: its few fields kept, ordered as a sort on the
 // stored ticket number orders them (its bytes, then the record number).
 bool OrderByTicket(Program& p, SortedOrders& orders) {
-  struct Entry {
-    int16_t record;
-    TicketSide side;
-  };
   std::vector<int16_t> records = orders.by_location;
   std::sort(records.begin(), records.end());
-  std::vector<Entry> entries;
-  entries.reserve(records.size());
+  orders.by_ticket.clear();
+  orders.by_ticket.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     if (!app::ReadSortedTicket(p, records, i)) return false;
-    entries.push_back({records[i], TicketSideOf(p)});
+    const frame::TicketRecordVars& t = p.records.TicketRecord;
+    orders.by_ticket.push_back(
+        {FieldText<6>(t.ticket_number), FieldText<10>(t.customer_name), FieldText<6>(t.location)});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.side.ticket_number < b.side.ticket_number; });
-  orders.by_ticket.clear();
-  orders.by_ticket.reserve(entries.size());
-  for (Entry& e : entries) orders.by_ticket.push_back(std::move(e.side));
+  std::stable_sort(orders.by_ticket.begin(), orders.by_ticket.end(),
+                   [](const TicketOrderEntry& a, const TicketOrderEntry& b) {
+                     return a.ticket_number.view() < b.ticket_number.view();
+                   });
   return true;
 }
 
@@ -115,7 +134,7 @@ bool PrintLines(Program& p, const SortedOrders& orders, ui::CsvReport& csv) {
   report.begin();
   for (size_t i = 0; i < orders.by_location.size(); ++i) {
     if (!app::ReadSortedTicket(p, orders.by_location, i)) return false;
-    report.line(LocationSideOf(p), orders.by_ticket[i]);
+    report.line(LocationSideOf(p), orders.by_ticket[i].side());
   }
   report.end();
   return true;

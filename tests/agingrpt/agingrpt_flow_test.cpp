@@ -54,6 +54,7 @@ TEST_F(AgingrptFlow, ASortErrorWaitsForEscAndTheMenuComesBack) {
 // An Esc typed while the report runs is dropped when it ends: the menu comes
 // back, says where the report went, and only the Esc typed later leaves.
 TEST_F(AgingrptFlow, AnEscTypedDuringTheReportIsDiscarded) {
+  console.keepFrames();
   console.setWorkMs(100);
   console.type("4-");
   console.type("\x1b", 10);  // while the report prints

@@ -63,6 +63,7 @@ TEST_F(LocrptFlow, AMissingTicketIndexEndsTheReportWithOneMessage) {
 // sort's lines, the printing bar, the page count, and where the report went.
 TEST_F(LocrptFlow, TheScreenShowsEachStepAsItHappens) {
   writeShop();  // 49 tickets: two pages
+  console.keepFrames();
   console.setWorkMs(200);
   EXPECT_EQ(run("+-"), 0);
   ASSERT_EQ(printer.jobs.size(), 1u);
@@ -89,6 +90,7 @@ TEST_F(LocrptFlow, TicketsAddedWhileItRunsLeaveTheReportWhole) {
   q.os.locks = &other_locks;
   app::RunStartUp(q, app::kLocrptStartUp);
   int added = 0;
+  console.keepFrames();
   console.onPresent([&](const platform::VideoMemory& video) {
     if (added > 0 || video.rowText(8).find("Location Code...Finished") == std::string::npos) return;
     app::OpenTicketFile(q);
