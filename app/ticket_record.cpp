@@ -69,7 +69,7 @@ void DecodeTicket(std::span<const uint8_t> bytes, T& t) {
   t.pieces = 0;
   for (size_t i = 0; i < t.items.size(); ++i) {
     frame::DecodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
-    t.pieces = static_cast<int16_t>(t.pieces + t.items[i].item_pieces);
+    t.pieces += t.items[i].item_pieces;
   }
 }
 

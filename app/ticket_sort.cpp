@@ -7,19 +7,24 @@
 #include "app/record_io.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
+#include "frame/dates.h"
 #include "frame/file_params.h"
 #include "platform/text.h"
 #include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 #include "values/decimal_text.h"
 
 namespace shop::app {
 
-ReportHead ReportHeadOf(const Program& p) {
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes};
+print::ReportHead ReportHeadOf(Program& p) {
+  frame::ReadClock(p);
+  ui::StartPageCount(p);
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.dates.ClockTime, p.printer.PrinterCodes,
+          [&p](int page) { ui::ShowPrintingPage(p, page); }};
 }
 
 bool OpenTicketFileForReport(Program& p) {
@@ -89,7 +94,7 @@ namespace {
 constexpr size_t kPrintPiece = 64 << 10;
 }  // namespace
 
-void ReportOutput::add(const std::string& bytes) {
+void ReportOutput::add(std::string_view bytes) {
   pending_ += bytes;
   if (pending_.size() >= kPrintPiece) flush();
 }

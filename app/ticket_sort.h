@@ -4,20 +4,17 @@
 // tables, and the sort's output removed afterwards.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
-#include "ui/printer_state.h"
+#include "print/report_page.h"
 
 namespace shop::app {
 
-// What a ticket report prints in its headings and codes.
-struct ReportHead {
-  std::string shop_name;
-  std::string system_date;  // MM/DD/YY
-  ui::PrinterCodeSet codes;
-};
-ReportHead ReportHeadOf(const Program& p);
+// What a report prints in its headings and codes: the shop name, SystemDate,
+// the clock read now and PrinterCodes; its pages counted on the message bar.
+print::ReportHead ReportHeadOf(Program& p);
 
 // File number of the parameter file while the department names are read.
 inline constexpr int16_t kReportParamFile = 5;
@@ -60,8 +57,12 @@ class ReportOutput {
  public:
   explicit ReportOutput(Program& p) : p_(p) {}
   ~ReportOutput() { flush(); }
-  void add(const std::string& bytes);
+  void add(std::string_view bytes);
   void flush();
+  // A sink that adds to this output.
+  print::ReportSink sink() {
+    return [this](std::string_view bytes) { add(bytes); };
+  }
 
  private:
   Program& p_;

@@ -369,7 +369,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   // The programs with no menu program beside them: leaving ends them.
   const std::string locrpt = shop::testing::ProgramAlone(bin + "/locrpt");
   const std::string agingrpt = shop::testing::ProgramAlone(bin + "/agingrpt");
-  const ProcessFigure loc = BestOnPty(shop, locrpt, {{"Continue", "+"}, {"Paper", "-"}});
+  const ProcessFigure loc = BestOnPty(shop, locrpt, {{"Continue", "+"}, {"Paper", "-"}, {"Any Key", " "}});
   const ProcessFigure start_only = BestOnPty(shop, locrpt, {{"Continue", "\x1b"}});
   const ProcessFigure aging =
       BestOnPty(shop, agingrpt, {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});

@@ -8,12 +8,11 @@
 
 namespace shop::frame {
 
-namespace {
-
-// Characters pos (1-based) to pos + len - 1, as far as they exist.
-std::string Mid(const std::string& text, size_t pos, size_t len = std::string::npos) {
+std::string Mid(const std::string& text, size_t pos, size_t len) {
   return pos - 1 < text.size() ? text.substr(pos - 1, len) : std::string();
 }
+
+namespace {
 
 std::string Right(const std::string& text, size_t len) {
   return text.size() <= len ? text : text.substr(text.size() - len);
@@ -85,9 +84,14 @@ void ReadClock(FrameContext& p) {
   p.dates.ClockTime = p.dates.FormattedTime;
 }
 
+std::string DateText(const std::string& mmddyy) {
+  const std::string date = IsBlank(Mid(mmddyy, 1, 6)) ? "000000" : mmddyy;
+  return Mid(date, 1, 2) + "/" + Mid(date, 3, 2) + "/" + Mid(date, 5, 2);
+}
+
 void FormatDate(FrameContext& p, std::string& date) {
   if (IsBlank(Mid(date, 1, 6))) date = "000000";
-  p.dates.FormattedDate = Mid(date, 1, 2) + "/" + Mid(date, 3, 2) + "/" + Mid(date, 5, 2);
+  p.dates.FormattedDate = DateText(date);
 }
 
 void FormatTime(FrameContext& p, const std::string& stamp) {

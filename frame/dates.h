@@ -10,6 +10,14 @@
 
 namespace shop::frame {
 
+// Characters pos (from 1) to pos + len - 1, as far as the text goes; empty
+// from pos 0 or past the end.
+std::string Mid(const std::string& text, size_t pos, size_t len = std::string::npos);
+
+// MM/DD/YY of the first six characters of a date MMDDYY; a blank or empty
+// date reads as "000000".
+std::string DateText(const std::string& mmddyy);
+
 // Stamp = month, day and last two year digits of the DOS date, then hour and
 // minute of the DOS time.
 void BuildStamp(FrameContext& p, const std::string& date, const std::string& time);

@@ -45,7 +45,7 @@ struct TicketRecordVars {
   values::Decimal amount_3;
   values::Decimal amount_4;
   std::array<TicketItemLine, kItemLines> items{};
-  int16_t pieces = 0;  // sum of item_pieces, set by ReadTicket
+  int32_t pieces = 0;  // sum of item_pieces, set by ReadTicket (ten lines may pass 16 bits)
 
   friend bool operator==(const TicketRecordVars&, const TicketRecordVars&) = default;
 };

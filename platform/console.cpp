@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
 
@@ -207,7 +208,34 @@ void VirtualConsole::typeExtended(uint8_t scan) {
   queue(scan, 0);
 }
 
+int64_t Console::nowMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+void Console::discardTypedKeys() {
+  while (keyWithin(0)) static_cast<void>(readKey());
+}
+
+void VirtualConsole::recordFrame() {
+  if (watch_) watch_(video_);
+  if (!keep_frames_) return;
+  std::string frame;
+  for (int row = 1; row <= kScreenRows; ++row) frame += video_.rowText(row) + "\n";
+  if (frames_.empty() || frames_.back() != frame) frames_.push_back(std::move(frame));
+}
+
+void VirtualConsole::present() { recordFrame(); }
+
+size_t VirtualConsole::frameShowing(std::string_view text, size_t from) const {
+  for (size_t i = from; i < frames_.size(); ++i) {
+    if (frames_[i].find(text) != std::string::npos) return i;
+  }
+  return frames_.size();
+}
+
 int VirtualConsole::readKey() {
+  recordFrame();
   passHoldUp();
   if (keys_.empty()) return kKeyboardGone;
   const ScriptedKey key = keys_.front();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,13 @@ class Console {
   virtual int readKey() = 0;
   // True when readKey would return at once.
   virtual bool keyWaiting() = 0;
+  // Draws video memory on the screen now, as readKey does before it waits:
+  // what a program shows while it works between keys.
+  virtual void present() {}
+  // Milliseconds on the console's monotonic clock, for paced updates.
+  virtual int64_t nowMs();
+  // Reads and drops the keys typed so far (keys a report's run never read).
+  void discardTypedKeys();
   // Waits up to wait_ms for a key without taking it: true when one is there.
   virtual bool keyWithin(int wait_ms) = 0;
 
@@ -153,6 +161,20 @@ class VirtualConsole : public Console {
   // wait for it and are read at once, as after any stall.
   void holdUp(int ms) { hold_up_ms_ += ms; }
   void bell() override { ++bells_; }
+  // Each frame drawn goes to the watch and, once keepFrames() is called, is
+  // kept (readKey draws one too; a frame the same as the last is not kept).
+  void present() override;
+  void keepFrames() { keep_frames_ = true; }
+  // Each reading finds the clock moved on by the work time.
+  int64_t nowMs() override { return now_ms_ += work_ms_; }
+  // How long the work between two readings of the clock takes.
+  void setWorkMs(int ms) { work_ms_ = ms; }
+  // Called with each frame as it is drawn.
+  void onPresent(std::function<void(const VideoMemory&)> watch) { watch_ = std::move(watch); }
+  // The 25 rows of every frame drawn, joined with line ends, oldest first.
+  const std::vector<std::string>& frames() const { return frames_; }
+  // The first frame from `from` on that shows the text; frames().size() for none.
+  size_t frameShowing(std::string_view text, size_t from = 0) const;
   int readKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
   bool keyWithin(int wait_ms) override;
@@ -170,7 +192,12 @@ class VirtualConsole : public Console {
   void queue(int code, int gap_ms);
   // Lets the hold-up before the next key pass on the console's clock.
   void passHoldUp();
+  void recordFrame();
   std::deque<ScriptedKey> keys_;
+  std::vector<std::string> frames_;
+  std::function<void(const VideoMemory&)> watch_;
+  bool keep_frames_ = false;
+  int work_ms_ = 0;
   int64_t now_ms_ = 0;
   int pause_ms_ = 0;
   int hold_up_ms_ = 0;

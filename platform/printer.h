@@ -41,6 +41,8 @@ class Printer {
   // command waited for. Error when the command failed or a write failed.
   virtual Status close() = 0;
   virtual bool isOpen() const = 0;
+  // Where the last job went, for the operator: a file, a command, a PDF file.
+  virtual std::string destination() const = 0;
 };
 
 // SHOP_PRINTER: a host file path, output appended (default LPT1.PRN in the
@@ -55,6 +57,7 @@ class HostPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  std::string destination() const override { return piped() ? command() : device_; }
 
  private:
   bool piped() const { return !device_.empty() && device_[0] == '|'; }
@@ -83,6 +86,7 @@ class JobFileDevice : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  std::string destination() const override { return path_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -106,6 +110,7 @@ class PdfPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return pdf_ != nullptr; }
+  std::string destination() const override { return file_.path(); }
   const std::string& path() const { return file_.path(); }
 
  private:
@@ -136,7 +141,9 @@ class MemoryPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return open_; }
+  std::string destination() const override { return where; }
 
+  std::string where = "MEMORY";   // what destination() says
   std::vector<std::string> jobs;  // finished jobs, oldest first
   std::vector<PrintJob> named;    // every job named, oldest first
   std::string current;            // the open job's bytes

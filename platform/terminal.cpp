@@ -530,6 +530,10 @@ int TerminalConsole::readKey() {
 
 bool TerminalConsole::keyWaiting() { return keyWithin(0); }
 
+void TerminalConsole::present() {
+  if (!gone_) flush();
+}
+
 bool TerminalConsole::keyWithin(int wait_ms) {
   if (!pending_.empty()) return true;
   if (gone_) return false;

@@ -106,6 +106,7 @@ class TerminalConsole : public Console {
   int readKey() override;
   bool keyWaiting() override;
   bool keyWithin(int wait_ms) override;
+  void present() override;
   int keyDescriptor() const override;
   // Also writes the full texts of the messages cut so far, one a line, and
   // why the program left, when it left at the size message.

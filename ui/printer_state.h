@@ -1,5 +1,6 @@
 #pragma once
 // PrinterCodes of the station's printer type, and the report job in progress.
+#include <cstdint>
 #include <string>
 
 #include "platform/status.h"
@@ -29,6 +30,11 @@ struct PrinterState {
   std::string program_name, report_name;
   // The first failure of the report being printed; output after it is dropped.
   platform::Status job_status;
+  // The report's pages so far, when the page count was last shown, and what
+  // the message bar says after the report (empty once shown).
+  int pages = 0;
+  int64_t page_shown_ms = 0;
+  std::string printed_note;
 };
 
 }  // namespace shop::ui

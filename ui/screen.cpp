@@ -72,7 +72,10 @@ void ShowMessageBar(UiContext& p, const std::string& message) {
   DrawBar(p, kMessageRow);
   PrintAtColour(p, kMessageRow, static_cast<int16_t>(std::max(CentreColumn(shown.size()), 1)), shown, kColourBar);
   SetColour(p, kColourText);
+  ShowScreen(p);
 }
+
+void ShowScreen(UiContext& p) { p.os.console->present(); }
 
 void ShowErrorWaitEsc(UiContext& p, const std::string& message) {
   // " message...Press <Esc>", three blanks, the key field in column 80 at most

@@ -26,8 +26,11 @@ void DrawBox(UiContext& p, int16_t top, int16_t left, int16_t bottom, int16_t ri
 void DrawTitleBar(UiContext& p, const std::string& left, const std::string& centre, const std::string& right);
 // Row 25: the prompt at the left, "Stn:" + station + the clock at column 64.
 void ShowBottomLine(UiContext& p, const std::string& text);
-// Clears rows 22 to 25 and centres the message in a reverse-video bar on row 22.
+// Clears rows 22 to 25 and centres the message in a reverse-video bar on row
+// 22; the screen is drawn at once.
 void ShowMessageBar(UiContext& p, const std::string& message);
+// Draws the screen now, for what a program shows while it works.
+void ShowScreen(UiContext& p);
 // Shows the message on row 25 with "...Press <Esc>" and waits for Esc.
 void ShowErrorWaitEsc(UiContext& p, const std::string& message);
 // Shows "Press <Esc>" on row 25 and waits for Esc; EntryResult ends empty.

@@ -3,9 +3,9 @@
 #include <numeric>
 #include <vector>
 
-#include "frame/dates.h"
 #include "frame/record_codec.h"
 #include "platform/text.h"
+#include "print/report_columns.h"
 #include "ui/print_line.h"
 #include "values/decimal_text.h"
 #include "values/print_mask.h"
@@ -25,8 +25,6 @@ const std::string kColumnHeading =
     " Current Over 30 Over 60 Over 90";
 const std::string kDetailMask =
     "\\            \\  ######  \\    \\   #### #####.##  \\  \\  \\      \\  \\      \\";
-const std::string kTelephoneCodeMask = "\\ \\_-\\     \\";
-const std::string kNameCodeMask = "\\     \\_,\\ \\";
 const std::string kSubtotalMask = "<<  \\              \\  TOTALS ###### #######.## >>>>>";
 const std::string kColumnsMask = "####### ####### ####### #######";
 const std::array<const char*, 4> kChoiceTexts = {"OVER 30", "OVER 60", "OVER 90", "ALL"};
@@ -35,36 +33,12 @@ const std::array<const char*, 4> kColumnNames = {"current", "over30", "over60", 
 constexpr int kCodeColumn = 1;
 constexpr int kNameColumn = 14;
 constexpr int kDetailColumn = 29;
-constexpr int kDateColumn = 118;
 constexpr std::array<int, 4> kAgeColumns = {105, 112, 119, 125};
 constexpr std::array<const char*, 4> kAgeMasks = {"##", "##", "##", "######"};
 constexpr int kAveragesColumn = 102;
 constexpr int kValuesColumn = 100;
 constexpr int kStarsColumn = 57;
 constexpr size_t kCurrent = 0, kOver30 = 1, kOver60 = 2, kOver90 = 3;
-
-// Characters first to first + count - 1 (from 1), what the text holds of them.
-std::string Mid(const std::string& text, size_t first, size_t count) {
-  return first > text.size() ? std::string() : text.substr(first - 1, count);
-}
-std::string Last(const std::string& text, size_t count) {
-  return text.size() <= count ? text : text.substr(text.size() - count);
-}
-int ValueOf(const std::string& text) { return values::NumericValue(text).toInt16(); }
-
-// 7 characters, a comma and the last 3: a name code or a customer name.
-std::string NameCodeText(const std::string& text) {
-  return FormatWithMask(kNameCodeMask, {text.substr(0, 7), Last(text, 3)});
-}
-
-std::string CustomerCodeText(const std::string& code) {
-  if (values::NumericValue(code) > Decimal(0)) return FormatWithMask(kTelephoneCodeMask, {code.substr(0, 3), Mid(code, 4, 7)});
-  return NameCodeText(code);
-}
-
-// The column that centres a text of the given length in the line width, an
-// exact half rounded up.
-int CentredColumn(size_t length) { return (kLineWidth - static_cast<int>(length) + 1) / 2; }
 
 Decimal Average(int64_t days, int32_t count) { return Decimal(days) / Decimal(count == 0 ? 1 : count); }
 
@@ -86,12 +60,11 @@ ui::RowCells AgingColumnNames() {
 
 const ui::RowCells kAgingColumns = AgingColumnNames();
 
-int AgeDays(const std::string& today, const std::string& drop_in_stamp) {
-  const int mt = ValueOf(Mid(today, 1, 2)), dt = ValueOf(Mid(today, 4, 2)), yt = ValueOf(Mid(today, 7, 2));
-  const int md = ValueOf(Mid(drop_in_stamp, 1, 2)), dd = ValueOf(Mid(drop_in_stamp, 3, 2)),
-            yd = ValueOf(Mid(drop_in_stamp, 5, 2));
-  return 365 * (frame::WindowedYear(yt) - frame::WindowedYear(yd)) + (30 * mt + dt - 30) - (30 * md + dd - 30);
-}
+AgingReport::AgingReport(ReportHead head, AgingChoice choice, print::ReportSink out, ui::RowSink rows)
+    : head_(std::move(head)),
+      choice_(choice),
+      rows_(std::move(rows)),
+      pager_(kAgingPaging, [this](int page) { return heading(page); }, std::move(out), head_.on_page) {}
 
 bool AgingReport::listed(int age) const {
   switch (choice_) {
@@ -122,58 +95,46 @@ int AgingReport::column(int age) const {
 
 void AgingReport::row(ui::RowCells cells) const { ui::PutRow(rows_, kAgingColumns, std::move(cells)); }
 
-std::string AgingReport::begin() {
+void AgingReport::begin() {
   row(kAgingColumns);
-  return head_.codes.page_long + head_.codes.pitch_compressed + heading();
+  pager_.open(head_.codes.page_long + head_.codes.pitch_compressed);
 }
 
-std::string AgingReport::heading() {
-  const std::string& name = head_.shop_name;
+std::string AgingReport::heading(int page) const {
   const std::string title = std::string("INVENTORY AGING REPORT - ") + kChoiceTexts[static_cast<size_t>(choice_) - 1];
-  ui::PrintLineBuilder first, second;
-  first.textAt(CentredColumn(name.size()), name).textAt(kDateColumn, "DATE: " + head_.system_date);
-  second.textAt(CentredColumn(title.size()), title).textAt(kDateColumn, "PAGE: " + std::to_string(page_++));
-  lines_ = kHeadingLines;
-  return first.bytes() + kLineEnd + second.bytes() + kLineEnd + head_.codes.underline_on + kColumnHeading +
-         head_.codes.underline_off + kLineEnd;
+  return print::TitleLines(head_, kLineWidth, title, std::to_string(page)) + head_.codes.underline_on +
+         kColumnHeading + head_.codes.underline_off + kLineEnd;
 }
-
-std::string AgingReport::newPageIfFull(int full) { return lines_ >= full ? kFormFeed + heading() : std::string(); }
 
 // The subtotal of the customer run that ends, when it listed two or more.
-std::string AgingReport::endOfRun() {
-  std::string out;
+void AgingReport::endOfRun() {
   if (group_tickets_ >= 2) {
     row(ui::RowOf(kAgingColumns, {{"customer_code", "SUBTOTAL"},
                                   {"customer_name", previous_name_},
                                   {"pieces", std::to_string(group_pieces_)},
                                   {"total", ui::AmountText(group_total_)}}));
-    ++lines_;
     ui::PrintLineBuilder line;
     line.textAt(kDetailColumn, FormatWithMask(kSubtotalMask, {previous_name_, Decimal(group_pieces_), group_total_}));
-    out = line.bytes() + kLineEnd;
+    pager_.line(line.bytes());
   }
   group_tickets_ = 0;
   group_pieces_ = 0;
   group_total_ = Decimal();
-  return out;
 }
 
-std::string AgingReport::ticket(const AgingTicket& t) {
-  const int age = AgeDays(head_.system_date, t.drop_in_stamp);
+void AgingReport::ticket(const AgingTicket& t) {
+  const int age = print::AgeDays(head_.date, t.drop_in_stamp);
   bool new_group = true;
-  std::string out;
   if (first_) {
     first_ = false;
   } else if (t.customer_name == previous_name_) {
     new_group = false;
   } else {
-    out += endOfRun();
-    out += newPageIfFull(kPageFull);
+    endOfRun();
+    pager_.breakIfFull();
   }
-  if (listed(age)) out += detail(t, new_group, age);
+  if (listed(age)) detail(t, new_group, age);
   previous_name_ = t.customer_name;
-  return out;
 }
 
 void AgingReport::detailRow(const AgingTicket& t, bool complete, int age, int age_column) const {
@@ -183,12 +144,15 @@ void AgingReport::detailRow(const AgingTicket& t, bool complete, int age, int ag
        age_column >= 0 ? kColumnNames[static_cast<size_t>(age_column)] : ""});
 }
 
-std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
+void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   const bool complete = !text::TrimBlanks(t.location).empty();
   const int age_column = column(age);
   detailRow(t, complete, age, age_column);
   ui::PrintLineBuilder line;
-  if (new_group) line.textAt(kCodeColumn, CustomerCodeText(t.customer_code)).textAt(kNameColumn, NameCodeText(t.customer_name));
+  if (new_group) {
+    line.textAt(kCodeColumn, print::CustomerCodeColumn(t.customer_code, print::TelephoneTest::kWholeCode))
+        .textAt(kNameColumn, print::NameCodeColumn(t.customer_name));
+  }
   ++group_tickets_;
   ++(complete ? complete_ : in_process_);
   const std::vector<MaskValue> fields = {t.department,
@@ -211,16 +175,17 @@ std::string AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   group_pieces_ += t.pieces;
   ++aged_tickets_;
   aged_value_ += t.total;
-  ++lines_;
-  return line.bytes() + kLineEnd + newPageIfFull(kPageFull);
+  pager_.line(line.bytes());
+  pager_.breakIfFull();
 }
 
-std::string AgingReport::end() {
-  std::string out = endOfRun();
+// The last run's subtotal may fill the page: the rule then opens the next.
+void AgingReport::end() {
+  endOfRun();
+  pager_.breakIfFull();
   totalsRow();
-  out += std::string(kLineWidth, '=') + kLineEnd;
-  out += newPageIfFull(kClosingPageFull);
-  return out + closing();
+  pager_.send(std::string(kLineWidth, '=') + kLineEnd);
+  pager_.close(closing());
 }
 
 Decimal AgingReport::averageAge() const {

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "programs/agingrpt/report_run.h"
 #include "ui/menu.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -22,7 +23,7 @@ const std::string kMenuKeyTables = "1";  // Esc
 // The chosen item, 0 after Esc.
 int16_t ChooseReport(Program& p) {
   ui::SetMenuWindow(p, "Inventory Aging Reports         ", kMenuItems, 6, 20, 0);
-  ui::ShowMessageBar(p, "<Esc>");
+  ui::ShowMessageBar(p, ui::MenuLegend(p, "<Esc>"));
   ui::ShowBottomLine(p, "Select Option");
   p.ui.KeyTableMask = kMenuKeyTables;
   ui::MenuSelect(p, 0);
@@ -40,7 +41,7 @@ void RunAgingrpt(Program& p) {
     p.printer.report_name = choice == 4 ? "all" : "over" + std::to_string(30 * choice);
     if (!ui::ReadyPrinter(p, "<Esc>")) continue;
     RunAgingReport(p, static_cast<AgingChoice>(choice));
-    static_cast<void>(ui::EndReport(p));
+    static_cast<void>(ui::FinishReport(p));
   }
 }
 

@@ -43,14 +43,14 @@ AgingTicket AgingTicketOf(Program& p) {
 // ticket could not be read.
 bool PrintLines(Program& p, AgingChoice choice, const std::vector<int16_t>& sorted, int32_t count,
                 ui::CsvReport& csv) {
-  AgingReport report(app::ReportHeadOf(p), choice, csv.sink());
   app::ReportOutput out(p);
-  out.add(report.begin());
+  AgingReport report(app::ReportHeadOf(p), choice, out.sink(), csv.sink());
+  report.begin();
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     if (!app::ReadSortedTicket(p, sorted, i)) return false;
-    out.add(report.ticket(AgingTicketOf(p)));
+    report.ticket(AgingTicketOf(p));
   }
-  out.add(report.end());
+  report.end();
   return true;
 }
 

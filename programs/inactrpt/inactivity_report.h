@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/context.h"
-#include "ui/printer_state.h"
+#include "print/report_page.h"
 #include "ui/report_rows.h"
 #include "values/decimal.h"
 
@@ -23,33 +22,13 @@ struct CashCustomer {
   values::Decimal ytd_sales, ytd_pieces, ptd_sales, ptd_pieces;
 };
 
-// Pages: a new page (form feed, then the heading) once a page holds
-// lines_per_page lines, the heading's included; the first page has no form feed.
-struct Paging {
-  int16_t lines_per_page;
-  int16_t heading_lines;
-};
-inline constexpr Paging kInactivityPaging{55, 3};
-
-// The report's variables while it prints.
-struct InactivityState {
-  int16_t InactiveDays = 0;  // 30, 60 or 90
-  int16_t InactiveCount = 0;
-  int16_t LineCount = 0;
-  int16_t PageNumber = 0;
-};
+// Pages: a new page (form feed, then the heading) before a customer that
+// finds 55 lines on the page, the heading's 3 included; the first page has
+// no form feed.
+inline constexpr print::Paging kInactivityPaging{55, 3};
 
 // True when the date's numeric value is not above 0 (blank, zeros).
 bool NeverPaid(const std::string& last_payment_date);
-
-// Days from the last payment (MMDDYY) to SystemDate (MM/DD/YY): 365 a year
-// between the windowed four-digit years, 30 days a month. Only meaningful for
-// a real payment date (see NeverPaid).
-int32_t AgeDays(const std::string& system_date, const std::string& last_payment_date);
-
-// The 11-character code column: a telephone code as NNN-NNNN and three
-// blanks, a name code as its first 7 characters, "," and its last 3.
-std::string CustomerCodeColumn(const std::string& customer_code);
 
 // last_name, or last_name + "," + first_name when there is a first name.
 std::string CustomerName(const CashCustomer& c);
@@ -59,11 +38,10 @@ std::string CustomerName(const CashCustomer& c);
 extern const ui::RowCells kInactivityColumns;
 
 // The whole report for the threshold: pitch_report, the pages, the count and
-// the closing lines, pitch_normal and a form feed. Dates, the clock (read for
-// every page heading), SystemDate and the shop name come from p. Each line's
-// row goes to rows before the line is printed.
-std::string InactivityReport(FrameContext& p, const ui::PrinterCodeSet& codes, int16_t inactive_days,
-                             const std::vector<CashCustomer>& customers, const Paging& paging = kInactivityPaging,
-                             const ui::RowSink& rows = {});
+// the closing lines, pitch_normal and a form feed. Ages count to head.date;
+// every page heading shows head.time. Each line's row goes to rows before
+// the line is printed.
+std::string InactivityReport(const print::ReportHead& head, int16_t inactive_days,
+                             const std::vector<CashCustomer>& customers, const ui::RowSink& rows = {});
 
 }  // namespace shop::inactrpt

@@ -7,11 +7,13 @@
 #include "app/exit.h"
 #include "app/startup.h"
 #include "app/ticket_record.h"
+#include "app/ticket_sort.h"
 #include "programs/inactrpt/cash_customers.h"
 #include "programs/inactrpt/inactivity_report.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
 #include "ui/menu.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
@@ -35,7 +37,7 @@ void DrawMainScreen(Program& p) {
 // The chosen item, 0 after Esc.
 int16_t ChooseThreshold(Program& p) {
   ui::SetMenuWindow(p, kMenuTitle, kMenuItems, 6, 20, 0);
-  ui::ShowMessageBar(p, "<Esc>");
+  ui::ShowMessageBar(p, ui::MenuLegend(p, "<Esc>"));
   ui::ShowBottomLine(p, "Select Option");
   p.ui.KeyTableMask = kMenuKeyTables;
   ui::MenuSelect(p, 0);
@@ -72,8 +74,7 @@ void PrintInactivityReport(Program& p, int16_t inactive_days) {
   const CashCustomerWalk walk = GatherCashCustomers(p);
   if (walk.complete) {
     ui::CsvReport csv(p);
-    ui::PrintText(p, InactivityReport(p, p.printer.PrinterCodes, inactive_days, walk.customers, kInactivityPaging,
-                                      csv.sink()));
+    ui::PrintText(p, InactivityReport(app::ReportHeadOf(p), inactive_days, walk.customers, csv.sink()));
     csv.finish();
   }
   storage::CloseIndexedFile(p, customers);
@@ -89,7 +90,7 @@ void RunInactivityReports(Program& p) {
     p.printer.report_name = "over" + std::to_string(days);
     if (!ui::ReadyPrinter(p, " <Esc>=Cancel ")) continue;
     PrintInactivityReport(p, days);
-    static_cast<void>(ui::EndReport(p));
+    static_cast<void>(ui::FinishReport(p));
   }
 }
 

@@ -26,12 +26,7 @@ const std::string kLeftMask =
     "\\     \\  \\            \\  ######   \\        \\  \\      \\  \\  \\  \\      \\  ####   #####.##   ";
 const std::string kRightMask = "|  ######     \\        \\  \\    \\";
 const std::string kNoLocation = "*None*";
-constexpr int kDateColumn = kLineWidth - 14;
 constexpr int kClosingStarsColumn = 55;
-
-// The column that centres a text of the given length in the line width, an
-// exact half rounded up.
-int CentredColumn(size_t length) { return (kLineWidth - static_cast<int>(length) + 1) / 2; }
 
 std::string Trimmed(const std::string& text) { return text::TrimBlanks(text); }
 
@@ -43,18 +38,19 @@ const ui::RowCells kLocationColumns = {"location",     "department",     "ticket
 
 void LocationReport::row(ui::RowCells cells) const { ui::PutRow(rows_, kLocationColumns, std::move(cells)); }
 
-std::string LocationReport::begin() {
+LocationReport::LocationReport(ReportHead head, print::ReportSink out, ui::RowSink rows)
+    : head_(std::move(head)),
+      rows_(std::move(rows)),
+      pager_(kLocationPaging, [this](int page) { return heading(page); }, std::move(out), head_.on_page) {}
+
+void LocationReport::begin() {
   row(kLocationColumns);
-  return head_.codes.page_long + head_.codes.pitch_compressed + heading();
+  pager_.open(head_.codes.page_long + head_.codes.pitch_compressed);
 }
 
-std::string LocationReport::heading() {
-  ui::PrintLineBuilder first, second;
-  first.textAt(CentredColumn(head_.shop_name.size()), head_.shop_name).textAt(kDateColumn, "DATE: " + head_.system_date);
-  second.textAt(CentredColumn(kTitle.size()), kTitle)
-      .textAt(kDateColumn, "PAGE: " + values::DecimalText(Decimal(page_++)));
-  return first.bytes() + kLineEnd + second.bytes() + kLineEnd + kFirstHeading + kLineEnd + head_.codes.underline_on +
-         kColumnHeadings + head_.codes.underline_off + kLineEnd;
+std::string LocationReport::heading(int page) const {
+  return print::TitleLines(head_, kLineWidth, kTitle, values::DecimalText(Decimal(page))) + kFirstHeading + kLineEnd +
+         head_.codes.underline_on + kColumnHeadings + head_.codes.underline_off + kLineEnd;
 }
 
 std::string LocationReport::mark(const std::string& location) const {
@@ -62,7 +58,7 @@ std::string LocationReport::mark(const std::string& location) const {
   return location == previous_location_ ? "*" + location : location;
 }
 
-std::string LocationReport::line(const LocationSide& left, const TicketSide& right) {
+void LocationReport::line(const LocationSide& left, const TicketSide& right) {
   row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
        ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
        std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
@@ -73,16 +69,15 @@ std::string LocationReport::line(const LocationSide& left, const TicketSide& rig
                                     left.operator_text, left.completed, Decimal(left.pieces), left.value});
   out += FormatWithMask(kRightMask, {NumericValue(right.ticket_number), Trimmed(right.customer_name),
                                      frame::RightJustified(right.location, 6)});
-  out += kLineEnd;
+  pager_.line(out);
   previous_location_ = left.location;
   pieces_ += left.pieces;
   value_ += left.value;
   ++tickets_;
-  if (++lines_ % kLinesPerPage == 0) out += kFormFeed + heading();
-  return out;
+  pager_.breakIfFull();
 }
 
-std::string LocationReport::end() const {
+void LocationReport::end() {
   row(ui::RowOf(kLocationColumns, {{"location", ui::kTotalsLabel},
                                    {"pieces", std::to_string(pieces_)},
                                    {"total", ui::AmountText(value_)},
@@ -95,7 +90,7 @@ std::string LocationReport::end() const {
   ui::PrintLineBuilder stars;
   stars.textAt(kClosingStarsColumn, "*  *  *  *  *  *");
   out += stars.bytes() + kLineEnd;
-  return out + kFormFeed + head_.codes.pitch_normal + kLineEnd;
+  pager_.close(out + kFormFeed + head_.codes.pitch_normal + kLineEnd);
 }
 
 }  // namespace shop::locrpt

@@ -6,18 +6,19 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ticket_sort.h"
+#include "print/report_page.h"
 #include "ui/report_rows.h"
 #include "values/decimal.h"
 
 namespace shop::locrpt {
 
-// Paging: a form feed and the heading after every this many lines.
-inline constexpr int kLinesPerPage = 27;
+// Paging: a form feed and the heading after every 27 lines; the heading
+// counts none.
+inline constexpr print::Paging kLocationPaging{27, 0};
 // The width the headings are centred in (the first heading line's length).
 inline constexpr int kLineWidth = 123;
 
-using app::ReportHead;
+using print::ReportHead;
 
 // A ticket in location order, its texts ready to print.
 struct LocationSide {
@@ -28,7 +29,7 @@ struct LocationSide {
   std::string drop_in;    // MM/DD/YY
   std::string operator_text;
   std::string completed;  // MM/DD/YY, empty when not complete
-  int16_t pieces = 0;
+  int32_t pieces = 0;
   values::Decimal value;
   std::string drop_in_stamp, complete_stamp;  // MMDDYY..., as stored
 };
@@ -46,28 +47,27 @@ struct TicketSide {
 // row with the pieces and value under theirs and the count under tickets.
 extern const ui::RowCells kLocationColumns;
 
-// The report, one piece at a time: begin, a line per ticket pair, end.
+// The report, one piece at a time to out: begin, a line per ticket pair, end.
 class LocationReport {
  public:
-  explicit LocationReport(ReportHead head, ui::RowSink rows = {}) : head_(std::move(head)), rows_(std::move(rows)) {}
+  LocationReport(ReportHead head, print::ReportSink out, ui::RowSink rows = {});
 
   // The header row; the printer set-up codes and the first page heading.
-  std::string begin();
+  void begin();
   // The pair's row; an empty line, then the pair; a new page after every
-  // kLinesPerPage.
-  std::string line(const LocationSide& left, const TicketSide& right);
+  // 27th.
+  void line(const LocationSide& left, const TicketSide& right);
   // The totals row; the totals and the closing codes.
-  std::string end() const;
+  void end();
 
  private:
-  std::string heading();
+  std::string heading(int page) const;
   std::string mark(const std::string& location) const;
   void row(ui::RowCells cells) const;
 
   ReportHead head_;
   ui::RowSink rows_;
-  int page_ = 1;
-  int lines_ = 0;
+  print::ReportPager pager_;
   std::string previous_location_ = "~~~~~";
   int32_t tickets_ = 0;
   int32_t pieces_ = 0;

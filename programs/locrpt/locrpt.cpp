@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "programs/locrpt/report_run.h"
 #include "ui/field_entry.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -40,7 +41,7 @@ void RunLocrpt(Program& p) {
     if (ready) break;
   }
   RunLocationReport(p);
-  static_cast<void>(ui::EndReport(p));
+  if (ui::FinishReport(p)) ui::ShowNoteUntilKey(p);
   app::ExitToMenu(p);
 }
 

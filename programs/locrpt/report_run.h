@@ -1,16 +1,16 @@
 #pragma once
-// One run of the location/ticket report on an open print job: the two
-// sorts, the report printed, the files closed and the work files deleted.
+// One run of the location/ticket report on an open print job: the location
+// sort (one state of the ticket file), the ticket order of the same tickets,
+// the report printed, the files closed and the sort's output deleted.
 #include "app/program.h"
 
 namespace shop::locrpt {
 
-// The station's two sort outputs: drive + "Tm1LR1." / "Tm2LR1." + station.
+// The station's sort output: drive + "Tm1LR1." + station.
 std::string LocationOrderFile(Program& p);
-std::string TicketOrderFile(Program& p);
 
-// A sort error or a file that cannot be opened ends the run with one
-// message and nothing printed; the work files are then left behind.
+// A sort error, a file that cannot be opened or a ticket that cannot be
+// read ends the run with one message and no totals.
 void RunLocationReport(Program& p);
 
 }  // namespace shop::locrpt

@@ -20,6 +20,7 @@
 #include "storage/keyed_access.h"
 #include "ui/field_entry.h"
 #include "ui/menu.h"
+#include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
@@ -36,7 +37,7 @@ constexpr int16_t kFirstListRow = 4;
 
 // The chosen item of MenuWindow, 0 after Esc.
 int16_t Choose(Program& p, const std::string& prompt) {
-  ui::ShowMessageBar(p, "<Esc>");
+  ui::ShowMessageBar(p, ui::MenuLegend(p, "<Esc>"));
   ui::ShowBottomLine(p, prompt);
   p.ui.KeyTableMask = "1";
   ui::MenuSelect(p, 0);
@@ -127,7 +128,7 @@ void PrintMissing(Program& p, PhysicalFile& file, const PhyscntState& s, Missing
     PrintMissingTickets(IdentityOf(p), format, [&](WalkedTicket& item) { return WhilePrinting(p, walk, item); }, out,
                         csv.sink());
   });
-  ui::EndReport(p);
+  ui::FinishReport(p);
   csv.finish();
 }
 
@@ -219,7 +220,7 @@ void PrintDiscrepancies(Program& p, PhyscntState& s) {
   CloseTicketIndex(p);
   file.close();
   if (!printing) return;
-  ui::EndReport(p);
+  ui::FinishReport(p);
   csv.finish();
 }
 

@@ -1,8 +1,8 @@
 #include "programs/physcnt/report_page.h"
 
-#include <cmath>
-
+#include "print/report_columns.h"
 #include "ui/print_line.h"
+#include "ui/print_progress.h"
 
 namespace shop::physcnt {
 namespace {
@@ -10,7 +10,6 @@ namespace {
 using ui::kFormFeed;
 using ui::kLineEnd;
 constexpr const char* kClosingStars = "*  *  *  *  *  *";
-constexpr int kRightFieldWidth = 14;  // "DATE: MM/DD/YY", and "PAGE: " under it
 
 }  // namespace
 
@@ -19,55 +18,35 @@ std::string DepartmentText(const DepartmentNameList& names, int code) {
   return entry >= 0 && entry < static_cast<int>(names.size()) ? names[static_cast<size_t>(entry)] : std::string();
 }
 
-ReportIdentity IdentityOf(const Program& p) {
-  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes, p.records.DepartmentNames};
+ReportIdentity IdentityOf(Program& p) {
+  ui::StartPageCount(p);
+  return {p.shop.ShopConfig[frame::kShopName], p.shop.SystemDate, p.printer.PrinterCodes, p.records.DepartmentNames,
+          [&p](int page) { ui::ShowPrintingPage(p, page); }};
 }
 
-void PagedReport::begin() {
-  out_(id_.codes.page_long);
-  send(id_.codes.pitch_report);
-}
+PagedReport::PagedReport(const PageLayout& layout, const ReportIdentity& identity, const Sink& out)
+    : layout_(layout),
+      head_{identity.shop_name, identity.date, "", identity.codes, identity.on_page},
+      pager_(layout.paging, [this](int page) { return heading(page); }, out, head_.on_page) {}
 
-void PagedReport::makeRoom() {
-  if (lines_ >= layout_.page_full) heading();
-}
-
-void PagedReport::line(std::string_view text) {
-  send(text);
-  ++lines_;
-}
+void PagedReport::begin() { pager_.open(head_.codes.page_long + head_.codes.pitch_report + kLineEnd); }
 
 void PagedReport::end(const std::vector<std::string>& totals) {
-  send(std::string(static_cast<size_t>(layout_.width), '='));
-  send("");
-  send("");
-  for (const std::string& total : totals) send(total);
-  send("");
-  send(ui::PrintLineBuilder().textAt(centred(std::string_view(kClosingStars).size()), kClosingStars).bytes());
-  out_(id_.codes.pitch_reset + kFormFeed);
+  std::string closing;
+  for (const std::string& text : {std::string(static_cast<size_t>(layout_.width), '='), std::string(), std::string()}) {
+    closing += text + kLineEnd;
+  }
+  for (const std::string& total : totals) closing += total + kLineEnd;
+  closing += kLineEnd;
+  closing += ui::PrintLineBuilder()
+                 .textAt(print::CentredColumn(layout_.width, std::string_view(kClosingStars).size()), kClosingStars)
+                 .bytes();
+  pager_.close(closing + kLineEnd + head_.codes.pitch_reset + kFormFeed);
 }
 
-void PagedReport::heading() {
-  ++page_;
-  const int right = layout_.width - kRightFieldWidth;
-  ui::PrintLineBuilder name;
-  name.codes(kFormFeed).textAt(centred(id_.shop_name.size()), id_.shop_name).textAt(right, "DATE: " + id_.date);
-  send(name.bytes());
-  ui::PrintLineBuilder title;
-  title.textAt(centred(layout_.title.size()), layout_.title).textAt(right, "PAGE: " + std::to_string(page_));
-  send(title.bytes());
-  send(id_.codes.underline_on + layout_.column_heading + id_.codes.underline_off);
-  lines_ = layout_.heading_lines;
-}
-
-void PagedReport::send(std::string_view text) {
-  out_(text);
-  out_(kLineEnd);
-}
-
-// (width - length) / 2, a half column rounded up.
-int PagedReport::centred(size_t length) const {
-  return static_cast<int>(std::lround((layout_.width - static_cast<double>(length)) / 2.0));
+std::string PagedReport::heading(int page) const {
+  return print::TitleLines(head_, layout_.width, layout_.title, std::to_string(page)) + head_.codes.underline_on +
+         layout_.column_heading + head_.codes.underline_off + kLineEnd;
 }
 
 }  // namespace shop::physcnt

@@ -1,7 +1,7 @@
 #pragma once
 // What the two reports share: their input fed entry by entry, their output
-// handed on as bytes, the page heading every so many lines and the closing
-// totals.
+// handed on as bytes through the page engine (print/report_page.h), the page
+// heading every so many lines and the closing totals.
 #include <array>
 #include <functional>
 #include <string>
@@ -10,12 +10,13 @@
 
 #include "app/program.h"
 #include "frame/record_state.h"
+#include "print/report_page.h"
 #include "ui/printer_state.h"
 
 namespace shop::physcnt {
 
 // Where a report's bytes go (the printer, or a test's text).
-using Sink = std::function<void(std::string_view bytes)>;
+using Sink = print::ReportSink;
 
 // What a report's source gives for each step: an entry, the end of the
 // input, or a stop (a failure already shown): the report then ends at once,
@@ -33,26 +34,26 @@ struct ReportIdentity {
   std::string date;  // MM/DD/YY
   ui::PrinterCodeSet codes;
   DepartmentNameList departments;
+  std::function<void(int page)> on_page = {};  // told each page as it starts
 };
 
-ReportIdentity IdentityOf(const Program& p);
+// The identity, its pages counted on the message bar (ui/print_progress.h).
+ReportIdentity IdentityOf(Program& p);
 
-// A report's paging. A page heading (form feed, shop and date, title and
+// A report's page. A page heading (form feed, shop and date, title and
 // page number, the column heading underlined) comes before an entry that
-// finds page_full lines or more on its page, the heading counting its lines.
+// finds 50 lines or more on its page, the heading counting 3; the first
+// entry starts the first page, form feed included.
 struct PageLayout {
   int width;
   std::string title;
   std::string column_heading;
-  int page_full = 50;
-  int heading_lines = 3;
-  int lines_at_start = 55;  // so the first entry starts a page
+  print::Paging paging{50, 3, true};
 };
 
 class PagedReport {
  public:
-  PagedReport(const PageLayout& layout, const ReportIdentity& identity, const Sink& out)
-      : layout_(layout), id_(identity), out_(out), lines_(layout.lines_at_start) {}
+  PagedReport(const PageLayout& layout, const ReportIdentity& identity, const Sink& out);
 
   // The page length and the report pitch, with a line end.
   void begin();
@@ -63,29 +64,23 @@ class PagedReport {
     Item item;
     for (Feed f = next(item); f != Feed::End; f = next(item)) {
       if (f == Feed::Stop) return false;
-      makeRoom();
+      pager_.breakIfFull();
       each(item);
     }
     return true;
   }
   // A report line; it counts on the page.
-  void line(std::string_view text);
+  void line(std::string_view text) { pager_.line(text); }
   // A rule as wide as the report, two empty lines, the totals, an empty
   // line, the closing stars centred, the pitch reset and a form feed.
   void end(const std::vector<std::string>& totals);
 
  private:
-  // Before each entry of the input: the page heading when the page is full.
-  void makeRoom();
-  void heading();
-  void send(std::string_view text);
-  int centred(size_t length) const;
+  std::string heading(int page) const;
 
   const PageLayout& layout_;
-  const ReportIdentity& id_;
-  const Sink& out_;
-  int lines_;
-  int page_ = 0;
+  print::ReportHead head_;
+  print::ReportPager pager_;
 };
 
 }  // namespace shop::physcnt

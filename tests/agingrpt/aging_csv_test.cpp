@@ -179,5 +179,20 @@ TEST_F(AgingCsv, ASubtotalRowFollowsTheCustomersTicketsAndSumsThem) {
   EXPECT_NE((ellis + 1)->at(0), "SUBTOTAL");
 }
 
+// Two tickets of 50,000 pieces (ten item lines of 5,000): past 16 bits in
+// the subtotal line and in the rows.
+TEST_F(AgingCsv, PiecesPastSixteenBitsAddUpInTheSubtotal) {
+  writeShop({{1, "5550101", "101", "ADAMS  BOB", 1, "041526", "", "", 1, 50000, 1250, 88},
+             {1, "5550101", "102", "ADAMS  BOB", 1, "031526", "", "", 1, 50000, 800, 56}});
+  ASSERT_TRUE(printer.open().ok());
+  RunAgingReport(p, AgingChoice::All);
+  const auto rows = CsvRows(csv.jobs.at(0));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(CellOf(rows[1], "pieces"), "50000");
+  EXPECT_EQ(std::vector<std::string>(rows[3].begin(), rows[3].begin() + 6),
+            (std::vector<std::string>{"SUBTOTAL", "ADAMS  BOB", "", "", "", "100000"}));
+  EXPECT_NE(printed().find("TOTALS 100000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace shop::agingrpt

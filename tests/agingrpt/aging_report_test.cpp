@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "programs/agingrpt/agingrpt.h"
 #include "programs/agingrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
@@ -8,6 +10,7 @@
 namespace shop::agingrpt {
 namespace {
 
+using shop::testing::FixtureTicket;
 using shop::testing::VisibleLines;
 
 class AgingTest : public shop::testing::TicketShopTest {
@@ -53,6 +56,32 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"over90_dotmatrix", AgingChoice::Over90, 8},
                       GoldenCase{"all_dotmatrix", AgingChoice::All, 8}),
     [](const ::testing::TestParamInfo<GoldenCase>& param_info) { return param_info.param.name; });
+
+// 42 customers with a ticket over 90 days, then one with two: their
+// subtotal is the 50th line of the first page, so the closing rule opens
+// the second.
+TEST_F(AgingTest, TheRuleAfterASubtotalThatFillsThePageStartsTheNextPage) {
+  startUp(app::kAgingrptStartUp, 8);
+  std::vector<FixtureTicket> tickets;
+  for (int i = 0; i < 42; ++i) {
+    const std::string n = std::to_string(10 + i);
+    tickets.push_back({1, "55530" + n, std::to_string(300 + i), "CUST" + n + " ONE", 1, shop::testing::DaysBefore(100 + i),
+                       "", "", 1, 1, 1000, 70});
+  }
+  for (const char* ticket : {"400", "401"}) {
+    tickets.push_back({1, "5559999", ticket, "ZULU   TWO", 2, shop::testing::DaysBefore(120), "", "", 2, 2, 500, 35});
+  }
+  writeShop(tickets);
+  const std::string bytes = runReport(AgingChoice::Over90);
+  shop::testing::ExpectGolden(GoldenPath("agingrpt/golden/aging_rule_on_next_page.prn"), bytes);
+  const std::vector<std::string> lines = VisibleLines(bytes);
+  const auto subtotal = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("TOTALS") != std::string::npos; });
+  ASSERT_NE(subtotal, lines.end());
+  EXPECT_EQ(subtotal - lines.begin(), 47);  // line 50 of page 1: its heading prints 3 and counts 5
+  ASSERT_LT(subtotal + 1, lines.end());
+  EXPECT_EQ(subtotal[1].substr(0, 4), "<0C>");
+  EXPECT_EQ(subtotal[4].substr(0, 3), "===");  // after the second page's heading
+}
 
 struct AgeCase {
   const char* ticket;
@@ -139,15 +168,6 @@ TEST_F(AgingTest, AMalformedSortCommandSaysSoAndPrintsNothing) {
   EXPECT_EQ(runReport(AgingChoice::All), "");
   EXPECT_TRUE(screenShows(" Error Sorting File"));
   EXPECT_FALSE(files.exists("C:Tm1LR1.36"));
-}
-
-TEST(AgeDays, SubtractsWindowedYearsWithThirtyDayMonths) {
-  EXPECT_EQ(AgeDays("06/15/88", "051688"), 29);
-  EXPECT_EQ(AgeDays("06/15/88", "051588"), 30);
-  EXPECT_EQ(AgeDays("01/10/88", "122087"), 25);
-  EXPECT_EQ(AgeDays("06/15/26", "123199"), 9659);
-  EXPECT_EQ(AgeDays("01/05/00", "122599"), 15);  // 1999 to 2000
-  EXPECT_EQ(AgeDays("06/15/26", "062026"), -5);
 }
 
 }  // namespace

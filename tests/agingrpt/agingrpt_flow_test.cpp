@@ -65,5 +65,24 @@ TEST_F(AgingrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortLeavesItsFil
   EXPECT_TRUE(printer.jobs.empty());
 }
 
+// An Esc typed while the report runs is dropped when it ends: the menu comes
+// back, says where the report went, and only the Esc typed later leaves.
+TEST_F(AgingrptFlow, AnEscTypedDuringTheReportIsDiscarded) {
+  console.keepFrames();
+  console.setWorkMs(100);
+  console.type("4-");
+  console.type("\x1b", 10);  // while the report prints
+  console.pause(60000);
+  EXPECT_EQ(run("\x1b"), 0);
+  EXPECT_TRUE(chainedToMenu());
+  EXPECT_EQ(console.pendingKeys(), 0u);  // the later Esc left the menu
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const size_t note = console.frameShowing("Printed 1 Page To MEMORY");
+  ASSERT_LT(note, console.frames().size());
+  const size_t menu = console.frameShowing("Inventory Aging Reports", note);  // waiting for its key
+  ASSERT_LT(menu, console.frames().size());
+  EXPECT_NE(console.frames()[menu].find("Printed 1 Page To MEMORY"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace shop::agingrpt

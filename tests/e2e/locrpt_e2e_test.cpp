@@ -1,5 +1,6 @@
 // The location/ticket report started from E$KOR in a real terminal: continue,
-// ready the printer, the report printed to a file, and back to E$KOR.
+// ready the printer, the report printed to a file, where it went, and back
+// to E$KOR.
 #include "tests/e2e/demo_shop_session.h"
 
 namespace shop::e2e {
@@ -18,6 +19,9 @@ TEST_F(DemoShopE2e, LocrptPrintsAndReturnsToTheMenu) {
   s->sendText("+");
   ASSERT_TRUE(s->waitFor("Ready Printer With Paper...Press <->")) << s->lastCapture();
   s->sendText("-");
+  ASSERT_TRUE(s->waitFor("Press Any Key")) << s->lastCapture();
+  EXPECT_NE(s->row(22).find("Printed 8 Pages To "), std::string::npos) << s->lastCapture();
+  s->sendText(" ");
   ASSERT_TRUE(s->waitFor("Select Program")) << s->lastCapture();
 
   const std::string bytes = printed();

@@ -51,6 +51,8 @@ class PdfE2e : public DemoShopE2e {
     ASSERT_TRUE(s.waitFor("Ready Printer With Paper...Press <->")) << s.lastCapture();
     if (print) {
       s.sendText("-");
+      // the screen shows the report printing; keys typed before it ends are dropped
+      ASSERT_TRUE(s.waitFor("Printed ", 60s)) << s.lastCapture();
     } else {
       s.sendKeys({"Escape"});
     }

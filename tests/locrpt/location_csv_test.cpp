@@ -88,5 +88,21 @@ TEST_F(LocationCsvTest, DatesAreIsoAndSmallAmountsHaveALeadingZero) {
   EXPECT_EQ(rows[3], (std::vector<std::string>{"TOTAL", "", "", "", "", "", "", "6", "107.42", "", "", "", "2"}));
 }
 
+// Ten item lines of 5,000 pieces on a ticket: 50,000, past 16 bits, in the
+// line, the total and the rows.
+TEST_F(LocationCsvTest, PiecesPastSixteenBitsAddUpInTheLineTheTotalAndTheRows) {
+  writeShop({{1, "5550303", "105", "CARTER JIM", 0, "061026", "", "", 1, 50000, 40, 3},
+             {1, "5550404", "106", "DAWSON LEE", 0, "061026", "", "", 1, 50000, 40, 3}});
+  ASSERT_TRUE(printer.open().ok());
+  RunLocationReport(p);
+  ASSERT_EQ(csv.jobs.size(), 1u);
+  const auto rows = CsvRows(csv.jobs[0]);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][7], "50000");
+  EXPECT_EQ(rows[3][7], "100000");
+  EXPECT_EQ(PrintedFigure(printed(), "Total Pieces:"), "100000");
+  EXPECT_NE(printed().find("  %50000   "), std::string::npos);  // wider than its four places
+}
+
 }  // namespace
 }  // namespace shop::locrpt

@@ -99,8 +99,8 @@ TEST_F(LocationReportTest, StationTwelveSortsUnderTagCAndNamesItsFilesWithItsNum
   writeShop(shop::testing::SpecialTickets());
   p.shop.ShopConfig[frame::kStationNumber] = "12";
   EXPECT_EQ(LocationOrderFile(p), "C:Tm1LR1.12");
-  EXPECT_EQ(TicketOrderFile(p), "C:Tm2LR1.12");
   EXPECT_EQ(ticketLines().size(), 9u);
+  EXPECT_FALSE(files.exists("C:Tm1LR1.12"));
   EXPECT_TRUE(screenShows("Sorting On Ticket #....Finished"));
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/ticket_record.h"
 #include "programs/locrpt/locrpt.h"
 #include "programs/locrpt/report_run.h"
+#include "storage/keyed_access.h"
 #include "tests/locrpt/ticket_shop.h"
 
 namespace shop::locrpt {
@@ -63,12 +65,65 @@ TEST_F(LocrptFlow, ATicketFileShorterThanItsIndexIsNamedOnceAndNothingIsPrinted)
   EXPECT_TRUE(chainedToMenu());
 }
 
-TEST_F(LocrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortsLeaveTheirFiles) {
+TEST_F(LocrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortLeavesItsFile) {
   ASSERT_TRUE(files.remove("C:OPERATOR.DAT").ok());
   EXPECT_EQ(run("+-"), 1);
   EXPECT_TRUE(screenShows("File C:OPERATOR.DAT Not Found"));
   EXPECT_FALSE(files.exists(LocationOrderFile(p)));
-  EXPECT_FALSE(files.exists(TicketOrderFile(p)));
+}
+
+// Every message is drawn when it is shown, not only at the next key: the
+// sort's lines, the printing bar, the page count, and where the report went.
+TEST_F(LocrptFlow, TheScreenShowsEachStepAsItHappens) {
+  writeShop();  // 49 tickets: two pages
+  console.keepFrames();
+  console.setWorkMs(200);
+  EXPECT_EQ(run("+-"), 0);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  size_t at = 0;
+  for (const char* step : {"Sorting ...Please Stand By", "Sorting On Location Code...Finished",
+                           "Sorting On Ticket #....Finished", " Printing Inventory Report ", "Printing Page 2",
+                           "Printed 2 Pages To MEMORY"}) {
+    const size_t shown = console.frameShowing(step, at);
+    ASSERT_LT(shown, console.frames().size()) << step << " not drawn after frame " << at;
+    at = shown;
+  }
+  EXPECT_LT(console.frameShowing("Press Any Key", at), console.frames().size());
+}
+
+// Another station adds tickets once the location sort is done: the report
+// still prints the tickets of one state, every one, with whole totals.
+TEST_F(LocrptFlow, TicketsAddedWhileItRunsLeaveTheReportWhole) {
+  setStations("2", {"8,0,0,0,0,0", "8,0,0,0,0,0"});
+  shop::testing::TestMachine other;
+  Program q;
+  other.wire(q);
+  q.os.files = &files;
+  platform::MemoryLockService other_locks(lock_table, 1, 2);
+  q.os.locks = &other_locks;
+  app::RunStartUp(q, app::kLocrptStartUp);
+  int added = 0;
+  console.keepFrames();
+  console.onPresent([&](const platform::VideoMemory& video) {
+    if (added > 0 || video.rowText(8).find("Location Code...Finished") == std::string::npos) return;
+    app::OpenTicketFile(q);
+    for (int i = 0; i < 3; ++i) {
+      app::ClearTicket(q);
+      shop::testing::FillTicketRecord({1, "5550909", std::to_string(900 + i), "NEWMAN TOM", 1, "061026", "", "", 1, 1, 100, 7},
+                                      q.records.TicketRecord);
+      storage::IndexKeyCommand(q, "I", 2, app::TicketIndexKeys(q));
+      if (q.index.IndexStatus == 0 && app::WriteTicket(q, q.index.IndexRecordNumber).ok()) ++added;
+    }
+    storage::CloseIndexedFile(q, 2);
+  });
+  EXPECT_EQ(run("+-"), 0);
+  EXPECT_EQ(added, 3);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const std::string& report = printer.jobs[0];
+  EXPECT_NE(report.find("Total Tickets:                    9"), std::string::npos);
+  EXPECT_NE(report.find("Total Pieces:"), std::string::npos);
+  EXPECT_EQ(report.find("NEWMAN"), std::string::npos);  // not in the state the sort read
+  EXPECT_EQ(console.frameShowing("Cannot Be Read"), console.frames().size());
 }
 
 }  // namespace

@@ -150,3 +150,36 @@ TEST(FitMessage, CutsALongMessageInTheMiddleAndKeepsItsFullText) {
 
 }  // namespace
 }  // namespace shop::platform
+
+namespace shop::platform {
+namespace {
+
+TEST(VirtualConsoleFrames, EveryChangedFrameIsKeptInOrder) {
+  VirtualConsole console;
+  console.keepFrames();
+  console.writeConsole("one");
+  console.present();
+  console.present();  // nothing changed
+  console.writeConsole(" two");
+  console.type("x");
+  static_cast<void>(console.readKey());  // draws before it takes the key
+  ASSERT_EQ(console.frames().size(), 2u);
+  EXPECT_EQ(console.frames()[0].substr(0, 3), "one");
+  EXPECT_EQ(console.frames()[1].substr(0, 7), "one two");
+  EXPECT_EQ(console.frameShowing("two"), 1u);
+  EXPECT_EQ(console.frameShowing("three"), 2u);
+}
+
+TEST(VirtualConsoleKeys, DiscardingDropsOnlyTheKeysTypedSoFar) {
+  VirtualConsole console;
+  console.setWorkMs(100);
+  console.type("ab", 50);
+  console.type("c", 1000);
+  static_cast<void>(console.nowMs());  // 100 ms of work: a and b have come
+  console.discardTypedKeys();
+  EXPECT_EQ(console.pendingKeys(), 1u);
+  EXPECT_EQ(console.readKey(), 'c');
+}
+
+}  // namespace
+}  // namespace shop::platform

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, CustomerCodeTest,
 
 struct PiecesCase {
   std::vector<int> pieces;
-  int16_t total;
+  int32_t total;
 };
 void PrintTo(const PiecesCase& c, std::ostream* os) {
   *os << "pieces";
@@ -118,7 +118,8 @@ class PiecesTest : public TicketTest, public ::testing::WithParamInterface<Piece
 TEST_P(PiecesTest, PiecesIsTheSumOfTheItemLines) {
   std::vector<std::pair<size_t, std::string>> fields;
   for (size_t i = 0; i < GetParam().pieces.size(); ++i) {
-    fields.push_back({96 + 16 * i + 12, std::string(1, static_cast<char>(GetParam().pieces[i]))});
+    const int n = GetParam().pieces[i];
+    fields.push_back({96 + 16 * i + 12, std::string{static_cast<char>(n & 0xff), static_cast<char>(n >> 8)}});
   }
   storeRecord(1, fields);
   ASSERT_TRUE(ReadTicket(p, 1));
@@ -127,7 +128,9 @@ TEST_P(PiecesTest, PiecesIsTheSumOfTheItemLines) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, PiecesTest,
                          ::testing::Values(PiecesCase{{}, 0}, PiecesCase{{2, 3, 1}, 6},
-                                           PiecesCase{{1, 1, 1, 1, 1, 1, 1, 1, 1, 100}, 109}),
+                                           PiecesCase{{1, 1, 1, 1, 1, 1, 1, 1, 1, 100}, 109},
+                                           // past 16 bits: ten lines of 5,000
+                                           PiecesCase{std::vector<int>(10, 5000), 50000}),
                          test_names::Printed());
 
 struct JustifyCase {

@@ -1,7 +1,8 @@
 #pragma once
 // A ticket of a test or benchmark shop, and the ticket record it becomes:
 // stamps get a drop-in time of 09:30 and a completion time of 16:00, amounts
-// are given in cents.
+// are given in cents, the pieces spread over item lines of up to 5,000.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,12 @@ struct FixtureTicket {
   std::string completed;  // MMDDYY or empty
   std::string location;
   int16_t operator_number = 0;
-  int16_t pieces = 0;
+  int32_t pieces = 0;
   int64_t cents_1 = 0;
   int64_t cents_4 = 0;
 };
+
+inline constexpr int32_t kPiecesPerLine = 5000;
 
 // The ticket's fields into a cleared ticket record.
 inline void FillTicketRecord(const FixtureTicket& f, frame::TicketRecordVars& t) {
@@ -36,7 +39,11 @@ inline void FillTicketRecord(const FixtureTicket& f, frame::TicketRecordVars& t)
   t.complete_stamp = f.completed.empty() ? "" : f.completed + "1600";
   t.location = f.location;
   t.operator_number = f.operator_number;
-  t.items[0].item_pieces = f.pieces;
+  int32_t rest = f.pieces;
+  for (size_t i = 0; i < t.items.size() && rest > 0; ++i) {
+    t.items[i].item_pieces = static_cast<int16_t>(std::min(rest, kPiecesPerLine));
+    rest -= t.items[i].item_pieces;
+  }
   t.amount_1 = values::Decimal::FromParts(false, static_cast<uint64_t>(f.cents_1), -2);
   t.amount_4 = values::Decimal::FromParts(false, static_cast<uint64_t>(f.cents_4), -2);
 }
