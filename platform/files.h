@@ -158,3 +158,10 @@ class MemoryFileSystem : public FileSystem {
 };
 
 }  // namespace shop::platform
+
+namespace shop::platform {
+
+// The whole of a host file named by its path, as a tool reads its input.
+Status ReadHostFile(const std::string& path, std::string* bytes);
+
+}  // namespace shop::platform

@@ -458,3 +458,165 @@ TEST_F(ShopDataTest, ReindexIsRefusedWhileAStationRunsAProgramInTheShop) {
 
 }  // namespace
 }  // namespace shop
+
+// --- import ---------------------------------------------------------------
+
+namespace shop {
+namespace {
+
+class ImportTest : public ShopDataTest {
+ protected:
+  std::string csvFile(const std::string& name, const std::string& text) {
+    const fs::path path = dir.string() + "." + name + ".csv";
+    std::ofstream(path, std::ios::binary) << text;
+    written.push_back(path);
+    return path.string();
+  }
+  ~ImportTest() override {
+    for (const fs::path& path : written) fs::remove(path);
+  }
+  std::vector<fs::path> written;
+};
+
+// The most a demo holds: a dump imported into a new shop dumps the same and
+// checks sound; the record numbers the demo deleted stay free.
+TEST_F(ImportTest, ADumpImportedIntoANewShopDumpsTheSameAndChecksSound) {
+  const std::string from = (dir / "demo").string(), to = (dir / "new").string();
+  ASSERT_EQ(run("demo " + from + " --tickets 32766 --customers 10000").exit_code, 0);
+  ASSERT_EQ(run("new " + to).exit_code, 0);
+  for (const char* which : {"tickets", "customers"}) {
+    SCOPED_TRACE(which);
+    const std::string dump = run("dump " + from + " " + which).out;
+    const RunResult imported = run("import " + to + " " + which + " " + csvFile(which, dump));
+    ASSERT_EQ(imported.exit_code, 0) << imported.all();
+    EXPECT_EQ(run("dump " + to + " " + which).out, dump);
+    // A progress line on standard error for every 10,000 rows of a file of
+    // more than 10,000.
+    if (std::string(which) == "tickets") {
+      EXPECT_NE(imported.err.find("shopdata: C:TICKETS.DAT: 30000 of 31456 records written\n"), std::string::npos)
+          << imported.err;
+    } else {
+      EXPECT_EQ(imported.err, "");
+    }
+  }
+  // Again: numbered rows cannot follow an index with free numbers.
+  EXPECT_NE(run("import " + to + " tickets " + written[0].string())
+                .err.find("line 1, column record: C:TICKETS.IDX has 1310 free record numbers: leave the record column out"),
+            std::string::npos);
+  const RunResult check = run("check " + to);
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find("C:TICKETS.IDX: 31456 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 10000 records, sound"), std::string::npos) << check.out;
+}
+
+// Columns in another order and some left out; non-ASCII letters in UTF-8
+// land in the code page and come back out as UTF-8. Imported twice over the
+// shop's own records, the second file's records follow.
+TEST_F(ImportTest, ColumnsInAnyOrderMissingOnesBlankAndAppendedAfterTheShopsRecords) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string csv =
+      "ticket_number,amount_1,drop_in_stamp,customer_name,department,pieces\n"
+      "7001,0.46,1996-07-01 09:15,\"M\xC3\xBCLLER,J\",3,2\n"
+      "\"7002\",12.75,1996-06-30,\"SMITH \"\"JO\"\"\",0,\n";
+  const RunResult imported = run("import " + shop() + " tickets " + csvFile("t", csv));
+  ASSERT_EQ(imported.exit_code, 0) << imported.all();
+  EXPECT_EQ(imported.out, "C:TICKETS.DAT: 2 records imported from " + written[0].string() + "\n");
+  const std::string dump = run("dump " + shop() + " tickets").out;
+  EXPECT_NE(dump.find("\n6,1,\"\",\"  7001\",\"M\xC3\xBCLLER,J\",3,\"1996-07-01 09:15\",0,\"\",0,\"\",0,\"\",\"\","
+                      "0.46,0,0,0,2\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\n7,1,\"\",\"  7002\",\"SMITH \"\"JO\"\"\",0,\"1996-06-30\","), std::string::npos) << dump;
+  EXPECT_EQ(ReadFile(dir / "TICKETS.DAT").substr(5 * 256 + 18, 10), std::string("M\x81LLER,J  ", 10));
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+struct BadCsv {
+  std::string name;
+  std::string which;
+  std::string csv;
+  std::string problem;  // after the file's name
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCsv& c) { return out << c.name; }
+
+class BadImportTest : public ImportTest, public ::testing::WithParamInterface<BadCsv> {};
+
+TEST_P(BadImportTest, NamesTheBadRowAndWritesNothing) {
+  makeDemo("--tickets 5 --customers 2");
+  const BadCsv& c = GetParam();
+  const std::string file = csvFile("bad", c.csv);
+  const auto before = snapshot();
+  const RunResult refused = run("import " + shop() + " " + c.which + " " + file);
+  EXPECT_EQ(refused.exit_code, 1) << refused.all();
+  EXPECT_NE(refused.err.find("shopdata: " + file + ": " + c.problem + "\n"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(file + ": nothing imported"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  // Only the lock file is new: the stations' locks are taken on it.
+  auto after = snapshot();
+  after.erase("SHOP.LCK");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadImportTest,
+    ::testing::Values(
+        BadCsv{"BadDate", "tickets", "ticket_number,drop_in_stamp\n7001,1996-07-01\n7002,1996-02-30\n",
+               "line 3, column drop_in_stamp: \"1996-02-30\" is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM, the year "
+               "from 1980 to 2079)"},
+        BadCsv{"DateInAnotherForm", "customers", "customer_code,last_payment_date\n5551234,07/15/96\n",
+               "line 2, column last_payment_date: \"07/15/96\" is not a date (YYYY-MM-DD, the year from 1980 to 2079)"},
+        BadCsv{"BadAmount", "tickets", "ticket_number,amount_1\n7001,1.2.3\n",
+               "line 2, column amount_1: \"1.2.3\" is not an amount (like 12.75 or -0.46)"},
+        BadCsv{"AmountTooPrecise", "customers", "customer_code,ytd_sales\n5551234,12345.678\n",
+               "line 2, column ytd_sales: \"12345.678\" has more than the 6 significant digits the field holds"},
+        BadCsv{"CodeTooLong", "customers", "customer_code,last_name\n55512345678,Baker\n",
+               "line 2, column customer_code: \"55512345678\" is 11 characters long; the field holds 10"},
+        BadCsv{"DepartmentOutOfRange", "tickets", "ticket_number,department\n7001,10\n",
+               "line 2, column department: \"10\" is not a whole number from 0 to 9"},
+        BadCsv{"DuplicateInTheFile", "tickets", "ticket_number\n7001\n7002\n  7001\n",
+               "line 4, column ticket_number: duplicate ticket \"7001\": it is on line 2 too"},
+        BadCsv{"DuplicateOfTheShop", "tickets", "ticket_number\n1003\n",
+               "line 2, column ticket_number: duplicate ticket \"1003\": it is in the shop (record 3) too"},
+        BadCsv{"NoTicketNumber", "tickets", "ticket_number,location\n,A5\n",
+               "line 2, column ticket_number: a ticket needs one"},
+        BadCsv{"UnknownColumn", "tickets", "ticket_number,colour\n7001,red\n",
+               "line 1: unknown column \"colour\" (shopdata dump names the columns)"},
+        BadCsv{"ColumnTwice", "tickets", "ticket_number,location,location\n7001,A,B\n",
+               "line 1, column location: the column is named twice"},
+        BadCsv{"QuoteLeftOpen", "customers", "customer_code,last_name\n5551234,\"Baker\n5551235,Carter\n",
+               "line 2: a quote opened here is never closed"},
+        BadCsv{"TextAfterAQuote", "customers", "customer_code,last_name\n5551234,\"Baker\"s\n",
+               "line 2: text after a closing quote"},
+        BadCsv{"CellsMissing", "customers", "customer_code,last_name\n5551234\n",
+               "line 2: 1 cells, but the header names 2 columns"},
+        BadCsv{"Latin1", "customers", "customer_code,last_name\n5551234,M\xFCller\n",
+               "line 2, column last_name: the byte 0xFC is not UTF-8 text (save the file as UTF-8)"},
+        BadCsv{"NotInTheCodePage", "customers", "customer_code,last_name\n5551234,\xE2\x82\xAC" "5\n",
+               "line 2, column last_name: \"\xE2\x82\xAC\" is a character the shop's files cannot hold"},
+        BadCsv{"RecordInUse", "tickets", "record,ticket_number\n2,7001\n",
+               "line 2, column record: record 2 is in use: the shop's records go to 5"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(ImportTest, IsRefusedWhileAStationRunsAProgramInTheShop) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string file = csvFile("t", "ticket_number\n7001\n");
+  platform::FileLockService station((dir / "SHOP.LCK").string(), 7, "");
+  bool granted = false;
+  ASSERT_TRUE(station.lockSet({app::StationPresenceName(7)}, false, &granted).ok());
+  ASSERT_TRUE(granted);
+  const std::string before = ReadFile(dir / "TICKETS.DAT") + ReadFile(dir / "TICKETS.IDX");
+  const RunResult refused = run("import " + shop() + " tickets " + file);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("a station is running a program of the suite in this shop (connection 7); import only "
+                             "while no station runs"),
+            std::string::npos)
+      << refused.all();
+  EXPECT_EQ(ReadFile(dir / "TICKETS.DAT") + ReadFile(dir / "TICKETS.IDX"), before);
+  ASSERT_TRUE(station.unlock(app::StationPresenceName(7)).ok());
+  EXPECT_EQ(run("import " + shop() + " tickets " + file).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace shop

@@ -297,12 +297,17 @@ std::string DemoMaker::dateBefore(int age) const {
          two(static_cast<unsigned>(static_cast<int>(ymd.year()) % 100));
 }
 
+// The telephone codes 555-1000 to 555-9999 and the name codes hold fewer
+// than 10,000 customers: past 100 tries a code is taken from 56x-xxxx.
 DemoMaker::Customer DemoMaker::newCustomer() {
   Customer c;
+  int tries = 0;
   do {
     c.last = kSurnames[static_cast<size_t>(pick(0, kSurnames.size() - 1))];
     c.first = kFirstNames[static_cast<size_t>(pick(0, kFirstNames.size() - 1))];
-    if (chance(60)) {
+    if (++tries > 100) {
+      c.code = std::to_string(pick(5600000, 5699999));
+    } else if (chance(60)) {
       c.code = "555" + std::to_string(pick(1000, 9999));
     } else {
       c.code = frame::LeftJustified(text::UpperCase(c.last), 7) + text::UpperCase(c.first).substr(0, 3);

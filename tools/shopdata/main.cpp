@@ -1,4 +1,4 @@
-// shopdata: creates, checks, dumps and reindexes the data of a shop directory.
+// shopdata: creates, checks, dumps, imports and reindexes the data of a shop directory.
 #include <charconv>
 #include <iostream>
 #include <string>
@@ -17,7 +17,7 @@ constexpr const char* kVersion = "shopdata 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: shopdata COMMAND DIR [OPTIONS]\n"
-    "Create, check, dump and reindex the data of a shop directory. new and demo\n"
+    "Create, check, dump, import and reindex the data of a shop directory. new and demo\n"
     "make DIR (and its parents) when it does not exist, and refuse a DIR that\n"
     "already holds a shop.\n"
     "\n"
@@ -36,6 +36,12 @@ constexpr const char* kUsage =
     "  dump DIR tickets|customers  the live records as CSV with a header line; a\n"
     "                              record the file does not hold whole is named on\n"
     "                              standard error and the exit status is 1\n"
+    "  import DIR tickets|customers FILE.csv\n"
+    "                              appends the records of a CSV file in the columns\n"
+    "                              of dump (any order, missing ones blank; dates\n"
+    "                              YYYY-MM-DD, amounts like 0.46); every row is\n"
+    "                              checked first, and a bad one is named and nothing\n"
+    "                              written; only while no station runs\n"
     "  reindex DIR [tickets|customers]\n"
     "                              rebuilds the index (both when none is named) from\n"
     "                              its data file; only while no station runs\n"
@@ -136,6 +142,21 @@ int Dump(const std::string& dir, const std::string& which) {
   return 1;
 }
 
+int Import(const std::vector<std::string>& args) {
+  if (args.size() != 4) return Usage("import takes a directory, tickets or customers, and a CSV file");
+  if (args[2] != "tickets" && args[2] != "customers") return Usage("import takes tickets or customers, not " + args[2]);
+  std::string csv;
+  if (const shop::platform::Status read = shop::platform::ReadHostFile(args[3], &csv); !read.ok()) {
+    throw ToolError{read.message()};
+  }
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadWrite);
+  const std::string summary = shop::tools::ImportRecords(
+      tool, args[2], args[3], csv, [](const std::string& line) { std::cerr << "shopdata: " << line << "\n"; });
+  std::cout << summary << "\n";
+  return 0;
+}
+
 int Reindex(const std::vector<std::string>& args) {
   if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
   std::vector<std::string> which = {"tickets", "customers"};
@@ -161,7 +182,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
-                     command == "reindex";
+                     command == "import" || command == "reindex";
   if (!known) return Usage("unknown command \"" + command + "\"");
   if (args.size() < 2) return Usage(command + " needs a shop directory");
   if (command == "new" || command == "demo") return Create(args);
@@ -171,6 +192,7 @@ int Run(const std::vector<std::string>& args) {
     if (args[2] != "tickets" && args[2] != "customers") return Usage("dump takes tickets or customers, not " + args[2]);
     return Dump(args[1], args[2]);
   }
+  if (command == "import") return Import(args);
   return Reindex(args);
 }
 

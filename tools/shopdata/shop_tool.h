@@ -96,6 +96,16 @@ std::string IsoDate(const std::string& stored);
 // An amount as a spreadsheet reads it: "0.46", "-0.5", "12.75", "0".
 std::string PlainAmount(const values::Decimal& value);
 
+// Appends the records of CSV text (the columns of DumpRecords, in any order,
+// missing ones blank) to "tickets" or "customers", their keys to its index;
+// refused while a station runs. Every row is checked first: a ToolError
+// naming each bad row (source, line, column, reason), and nothing written.
+// A row with a "record" number keeps it (the numbers between are left
+// free). progress hears a line now and then on a file of over 10,000 rows.
+// The summary line.
+std::string ImportRecords(ShopTool& tool, const std::string& which, const std::string& source, const std::string& csv,
+                          const std::function<void(const std::string&)>& progress);
+
 // Rebuilds the indexes of "tickets" and "customers" (as listed) from their
 // data files; refused while a station runs a program of the suite in the
 // shop. A summary line per index.

@@ -1,0 +1,31 @@
+#pragma once
+// The claims a tool holds while it must be alone with a shop's files:
+// every station's presence (so that none is running a program of the suite
+// in the shop) and the file-server claims on the files it changes.
+#include <string>
+#include <vector>
+
+#include "tools/shopdata/shop_tool.h"
+
+namespace shop::tools {
+
+class StationClaims {
+ public:
+  // what: the command, for the refusal ("reindex").
+  StationClaims(ShopTool& tool, std::string what) : p_(tool.program()), what_(std::move(what)) {}
+  ~StationClaims();
+  StationClaims(const StationClaims&) = delete;
+  StationClaims& operator=(const StationClaims&) = delete;
+
+  // A ToolError naming the connections that run a program in the shop.
+  void takeStations();
+  // A ToolError when another station holds one of the files.
+  void takeFiles(const std::vector<std::string>& names);
+
+ private:
+  Program& p_;
+  std::string what_;
+  std::vector<std::string> held_;
+};
+
+}  // namespace shop::tools
