@@ -620,3 +620,86 @@ TEST_F(ImportTest, IsRefusedWhileAStationRunsAProgramInTheShop) {
 
 }  // namespace
 }  // namespace shop
+
+// --- set and show ---------------------------------------------------------
+
+namespace shop {
+namespace {
+
+using SettingsTest = ShopDataTest;
+
+// Each value lands in its file's own form, and the programs' readers get it.
+TEST_F(SettingsTest, SetWritesEachFileInItsFormAndShowReadsItBack) {
+  makeDemo("--tickets 3 --customers 1");
+  const RunResult set = run("set " + shop() +
+                            " 'name=Bright Cleaners' city=Oslo station.3.printer=7 station.3.scanner=2 "
+                            "'department.4=Su\xC3\xA8" "de'");
+  ASSERT_EQ(set.exit_code, 0) << set.all();
+  EXPECT_EQ(set.out, shop() + ": written: KrB1.MAS, Kr2.Mas (station 3), PARAMS.DAT\n");
+  const std::string stations = ReadFile(dir / "Kr2.Mas");
+  EXPECT_EQ(stations.substr(3 * 64, 64), "7,0,21,0,0,0\r\n" + std::string(50, ' '));
+  EXPECT_EQ(stations.substr(2 * 64, 64), "1,0,0,0,0,0\r\n" + std::string(51, ' '));
+  EXPECT_EQ(ReadFile(dir / "KrB1.MAS").rfind("\"1\",\"Bright Cleaners\",\"100 Main Street\",\"\",\"Oslo\",", 0), 0u);
+  EXPECT_NE(ReadFile(dir / "PARAMS.DAT").find("Su\x8A" "de"), std::string::npos);
+
+  const RunResult show = run("show " + shop());
+  ASSERT_EQ(show.exit_code, 0) << show.all();
+  for (const char* line : {"name=Bright Cleaners\n", "city=Oslo\n", "station.3.printer=7\n", "station.3.scanner=2\n",
+                           "station.2.scanner=0\n", "department.4=Su\xC3\xA8" "de\n", "department.5=Alteration\n"}) {
+    EXPECT_NE(show.out.find(line), std::string::npos) << line << show.out;
+  }
+  // A scanner moved to port 4 leaves port 2.
+  ASSERT_EQ(run("set " + shop() + " station.3.scanner=4").exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "Kr2.Mas").substr(3 * 64, 14), "7,0,0,0,21,0\r\n");
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+
+  // show's lines, given back to set on another shop, make the same settings.
+  const std::string other = (dir / "other").string();
+  ASSERT_EQ(run("new " + other).exit_code, 0);
+  std::string assignments;
+  std::istringstream lines(run("show " + shop()).out);
+  for (std::string line; std::getline(lines, line);) assignments += " '" + line + "'";
+  ASSERT_EQ(run("set " + other + assignments).exit_code, 0);
+  EXPECT_EQ(run("show " + other).out, run("show " + shop()).out);
+  EXPECT_EQ(ReadFile(dir / "other" / "Kr2.Mas"), ReadFile(dir / "Kr2.Mas"));
+}
+
+struct BadSetting {
+  std::string assignment;
+  std::string problem;
+};
+
+TEST_F(SettingsTest, ABadValueIsNamedAndNoFileWritten) {
+  makeDemo("--tickets 3 --customers 1 --stations 4");
+  for (const BadSetting& c : std::vector<BadSetting>{
+           {"station.3.printer=15", "station.3.printer: \"15\" is not a number from 1 to 14"},
+           {"station.3.printer=x", "station.3.printer: \"x\" is not a number from 1 to 14"},
+           {"station.5.printer=2", "station.5.printer: \"5\" is not a number from 1 to 4"},
+           {"station.1.scanner=5", "station.1.scanner: \"5\" is not a number from 0 to 4"},
+           {"department.11=Hats", "department.11: \"11\" is not a number from 1 to 10"},
+           {"department.2=Sixteen letters!", "department.2: \"Sixteen letters!\" is 16 characters long; it takes at most 15"},
+           {"state=ILL", "state: \"ILL\" is 3 characters long; it takes at most 2"},
+           {"name=Say \"hi\"", "name: a quote or control character cannot be stored"},
+           {"name=\xE2\x82\xAC", "name: \"\xE2\x82\xAC\" is a character the shop's files cannot hold"},
+           {"colour=red", "unknown setting \"colour\" (shopdata set --help lists them)"},
+           {"name", "\"name\" is no setting: give it as KEY=VALUE"}}) {
+    SCOPED_TRACE(c.assignment);
+    const auto before = snapshot();
+    // A good setting first: nothing is written when any is bad.
+    const RunResult refused = run("set " + shop() + " name=Other '" + c.assignment + "'");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "shopdata: " + c.problem + "\n");
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(SettingsTest, SetHelpListsThePrinterTypes) {
+  const RunResult help = run("set --help");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* line : {"  7       PCL laser ", "  12-14   no control codes", "station.N.scanner"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace shop

@@ -9,11 +9,11 @@
 #include "app/ticket_record.h"
 #include "frame/dates.h"
 #include "platform/calendar.h"
-#include "platform/cp437.h"
 #include "platform/text.h"
 #include "storage/keyed_access.h"
 #include "tools/shopdata/csv_columns.h"
 #include "tools/shopdata/shop_records.h"
+#include "tools/shopdata/shop_text.h"
 #include "tools/shopdata/shop_tool.h"
 #include "values/decimal_text.h"
 
@@ -54,10 +54,9 @@ std::string PlainAmount(const values::Decimal& value) {
 
 namespace {
 
-std::string Quoted(uint8_t c) {
+std::string Quoted(char c) {
   if (c == '"') return "\"\"";
-  if (c == '\0') return " ";
-  return c < 0x80 ? std::string(1, static_cast<char>(c)) : platform::Cp437ToUtf8(c);
+  return c == '\0' ? " " : Utf8Of(std::string(1, c));
 }
 
 // A CSV row: texts quoted (quotes doubled, trailing blanks and zero bytes
@@ -68,7 +67,7 @@ class CsvRow {
     const size_t end = value.find_last_not_of(std::string(" \0", 2));
     const std::string cut = end == std::string::npos ? std::string() : value.substr(0, end + 1);
     std::string quoted = "\"";
-    for (char c : cut) quoted += Quoted(static_cast<uint8_t>(c));
+    for (char c : cut) quoted += Quoted(c);
     return field(quoted + "\"");
   }
   CsvRow& date(const std::string& stored) { return text(IsoDate(stored)); }

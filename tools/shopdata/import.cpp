@@ -1,7 +1,6 @@
 // shopdata import: records from CSV in the columns of dump, appended to the
 // ticket or customer file through the record modules, their keys loaded
 // through the kit. Every row is checked before anything is written.
-#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,11 +11,11 @@
 #include "frame/dates.h"
 #include "frame/record_codec.h"
 #include "platform/calendar.h"
-#include "platform/cp437.h"
 #include "platform/text.h"
 #include "storage/keyed_access.h"
 #include "tools/shopdata/csv_columns.h"
 #include "tools/shopdata/shop_records.h"
+#include "tools/shopdata/shop_text.h"
 #include "tools/shopdata/shop_tool.h"
 #include "tools/shopdata/station_claims.h"
 #include "values/bcd.h"
@@ -92,47 +91,6 @@ std::vector<CsvRowCells> SplitCsv(const std::string& text, std::string& problem)
   return rows;
 }
 
-// UTF-8 text as code-page 437 bytes; nullopt, with the reason, when it is
-// not UTF-8 or holds a character the code page lacks.
-std::optional<std::string> Cp437Of(const std::string& utf8, std::string& why) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length != 0 && i + static_cast<size_t>(length) <= utf8.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", lead);
-      why = std::string("the byte ") + hex + " is not UTF-8 text (save the file as UTF-8)";
-      return std::nullopt;
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (const std::optional<uint8_t> byte = platform::UnicodeToCp437(code)) {
-      out += static_cast<char>(*byte);
-    } else {
-      why = "\"" + utf8.substr(i, static_cast<size_t>(length)) + "\" is a character the shop's files cannot hold";
-      return std::nullopt;
-    }
-    i += static_cast<size_t>(length);
-  }
-  return out;
-}
-
-std::optional<int> Number(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-  return value;
-}
-
 bool Digits(const std::string& text, size_t at, size_t count) {
   if (at + count > text.size()) return false;
   for (size_t k = at; k < at + count; ++k) {
@@ -149,7 +107,8 @@ std::optional<std::string> StoredDate(const std::string& iso, bool stamp) {
       iso[7] != '-' || !Digits(iso, 8, 2)) {
     return std::nullopt;
   }
-  const int year = *Number(iso.substr(0, 4)), month = *Number(iso.substr(5, 2)), day = *Number(iso.substr(8, 2));
+  const int year = *WholeNumberOf(iso.substr(0, 4)), month = *WholeNumberOf(iso.substr(5, 2)),
+            day = *WholeNumberOf(iso.substr(8, 2));
   if (year != frame::WindowedYear(year % 100) || month < 1 || month > 12 || day < 1 ||
       day > calendar::DaysInMonth(year, month)) {
     return std::nullopt;
@@ -157,7 +116,7 @@ std::optional<std::string> StoredDate(const std::string& iso, bool stamp) {
   std::string stored = iso.substr(5, 2) + iso.substr(8, 2) + iso.substr(2, 2);
   if (!with_time) return stored;
   if (iso[10] != ' ' || !Digits(iso, 11, 2) || iso[13] != ':' || !Digits(iso, 14, 2) ||
-      *Number(iso.substr(11, 2)) > 23 || *Number(iso.substr(14, 2)) > 59) {
+      *WholeNumberOf(iso.substr(11, 2)) > 23 || *WholeNumberOf(iso.substr(14, 2)) > 59) {
     return std::nullopt;
   }
   return stored + iso.substr(11, 2) + iso.substr(14, 2);
@@ -209,7 +168,7 @@ std::string Fill(const CsvColumn<Vars>& column, const std::string& cell, Vars& r
     }
     case CellKind::Integer: {
       if (cell.empty()) return {};
-      const std::optional<int> value = Number(cell);
+      const std::optional<int> value = WholeNumberOf(cell);
       if (!value || *value < column.low || *value > column.high) {
         return quoted + " is not a whole number from " + std::to_string(column.low) + " to " +
                std::to_string(column.high);
@@ -289,7 +248,7 @@ std::optional<NewRecord<Vars>> RowChecker<Vars>::readRow(const CsvRowCells& row,
   const size_t before = problems.size();
   for (size_t k = 0; k < cells_.size(); ++k) {
     if (static_cast<int>(k) == record_cell_) {
-      const std::optional<int> n = Number(text::TrimBlanks(row.cells[k]));
+      const std::optional<int> n = WholeNumberOf(text::TrimBlanks(row.cells[k]));
       if (!n || *n < 1 || *n > storage::kMaxRecordNumber) {
         problems.push_back(At(row.line, kRecordColumn, "\"" + row.cells[k] + "\" is not a record number from 1 to " +
                                                            std::to_string(storage::kMaxRecordNumber)));

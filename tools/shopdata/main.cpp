@@ -42,12 +42,45 @@ constexpr const char* kUsage =
     "                              YYYY-MM-DD, amounts like 0.46); every row is\n"
     "                              checked first, and a bad one is named and nothing\n"
     "                              written; only while no station runs\n"
+    "  set DIR KEY=VALUE...         changes the shop's name and address, a station's\n"
+    "                              printer type or scanner port, a department's\n"
+    "                              name (shopdata set --help lists the keys)\n"
+    "  show DIR                    the settings set changes, one KEY=VALUE a line\n"
     "  reindex DIR [tickets|customers]\n"
     "                              rebuilds the index (both when none is named) from\n"
     "                              its data file; only while no station runs\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n";
+
+constexpr const char* kSetUsage =
+    "Usage: shopdata set DIR KEY=VALUE...\n"
+    "Every value is checked before a file is written; shopdata show DIR prints\n"
+    "the settings in this form.\n"
+    "\n"
+    "  name, address, address2, city, state, zip, telephone\n"
+    "                       the shop's name and address in KrB1.MAS (name and\n"
+    "                       address lines up to 30 characters, city 20, state 2,\n"
+    "                       zip 10, telephone 14)\n"
+    "  station.N.printer    station N's printer type in Kr2.Mas (1 to 14, below)\n"
+    "  station.N.scanner    the serial port of station N's label scanner, 1 to 4,\n"
+    "                       or 0 for none (keyboard entry only)\n"
+    "  department.N         the name of department N (1 to 10, as typed in\n"
+    "                       physcnt; code N - 1 in the ticket file), in\n"
+    "                       PARAMS.DAT, up to 15 characters\n"
+    "\n"
+    "Printer types: the control codes the reports send, and the pitches in\n"
+    "characters per inch (normal / compressed / report):\n"
+    "  1       dot-matrix, ESC/P-style codes, report in elite (ESC M)   10 / 17.1 / 12\n"
+    "  2       as 1, the report condensed (CHR 15)                      10 / 17.1 / 17.1\n"
+    "  3, 6    codes of type 6 (ESC 6, CHR 15), reports condensed       10 / 17.1 / 17.1\n"
+    "  4       one-byte pitch codes 29 to 31, comma-separated ESC codes  10 / 16.66 / 12\n"
+    "  5       as 4, compressed print at the report pitch               10 / 12 / 12\n"
+    "  7       PCL laser                                                10 / 16.66 / 12\n"
+    "  8, 9    dot-matrix, report in elite (ESC :)                      10 / 17.1 / 12\n"
+    "  10      as 8, compressed print at the report pitch               10 / 12 / 12\n"
+    "  11      PCL laser, the report at the compressed pitch            10 / 16.66 / 16.66\n"
+    "  12-14   no control codes: plain text                             10\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "shopdata: " << problem << "\n\n" << kUsage;
@@ -157,6 +190,20 @@ int Import(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Settings(const std::vector<std::string>& args) {
+  shop::platform::ProcessEnvironment env;
+  const bool show = args[0] == "show";
+  if (show && args.size() != 2) return Usage("show takes only a directory");
+  if (!show && args.size() < 3) return Usage("set takes a directory and at least one KEY=VALUE");
+  ShopTool tool(env, args[1], show ? Access::ReadOnly : Access::ReadWrite);
+  if (show) {
+    std::cout << shop::tools::ShowSettings(tool);
+  } else {
+    std::cout << args[1] << ": " << shop::tools::ApplySettings(tool, {args.begin() + 2, args.end()}) << "\n";
+  }
+  return 0;
+}
+
 int Reindex(const std::vector<std::string>& args) {
   if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
   std::vector<std::string> which = {"tickets", "customers"};
@@ -182,8 +229,12 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
-                     command == "import" || command == "reindex";
+                     command == "import" || command == "reindex" || command == "set" || command == "show";
   if (!known) return Usage("unknown command \"" + command + "\"");
+  if (command == "set" && args.size() == 2 && args[1] == "--help") {
+    std::cout << kSetUsage;
+    return 0;
+  }
   if (args.size() < 2) return Usage(command + " needs a shop directory");
   if (command == "new" || command == "demo") return Create(args);
   if (command == "check") return args.size() == 2 ? Check(args[1]) : Usage("check takes only a directory");
@@ -193,6 +244,7 @@ int Run(const std::vector<std::string>& args) {
     return Dump(args[1], args[2]);
   }
   if (command == "import") return Import(args);
+  if (command == "set" || command == "show") return Settings(args);
   return Reindex(args);
 }
 

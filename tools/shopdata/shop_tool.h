@@ -106,6 +106,15 @@ std::string PlainAmount(const values::Decimal& value);
 std::string ImportRecords(ShopTool& tool, const std::string& which, const std::string& source, const std::string& csv,
                           const std::function<void(const std::string&)>& progress);
 
+// The settings an owner changes, one "KEY=VALUE" a line (the form set
+// takes): the shop's name and address, each station's printer type and
+// scanner port, the department names.
+std::string ShowSettings(ShopTool& tool);
+// Checks every "KEY=VALUE" and then writes the files they change, each in
+// its own form; a ToolError naming a bad one, and nothing written. What was
+// written, in words.
+std::string ApplySettings(ShopTool& tool, const std::vector<std::string>& assignments);
+
 // Rebuilds the indexes of "tickets" and "customers" (as listed) from their
 // data files; refused while a station runs a program of the suite in the
 // shop. A summary line per index.
