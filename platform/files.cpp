@@ -438,6 +438,11 @@ void MemoryFileSystem::put(const std::string& dos_name, const std::string& conte
 
 namespace shop::platform {
 
+bool HostFileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 Status ReadHostFile(const std::string& path, std::string* bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Status::FromErrno("cannot open", path, errno);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/shopdata/shop_tool.h"
+#include "tools/shopdata/station_claims.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ constexpr const char* kUsage =
     "                              printer type or scanner port, a department's\n"
     "                              name (shopdata set --help lists the keys)\n"
     "  show DIR                    the settings set changes, one KEY=VALUE a line\n"
+    "  who DIR                     the stations running a program of the suite in\n"
+    "                              the shop: connection, Unix user, program, since\n"
+    "                              when, and the file each holds\n"
     "  reindex DIR [tickets|customers]\n"
     "                              rebuilds the index (both when none is named) from\n"
     "                              its data file; only while no station runs\n"
@@ -204,6 +208,14 @@ int Settings(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Who(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("who takes only a directory");
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadOnly);
+  std::cout << shop::tools::StationsRunning(tool);
+  return 0;
+}
+
 int Reindex(const std::vector<std::string>& args) {
   if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
   std::vector<std::string> which = {"tickets", "customers"};
@@ -229,7 +241,8 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
-                     command == "import" || command == "reindex" || command == "set" || command == "show";
+                     command == "import" || command == "reindex" || command == "set" || command == "show" ||
+                     command == "who";
   if (!known) return Usage("unknown command \"" + command + "\"");
   if (command == "set" && args.size() == 2 && args[1] == "--help") {
     std::cout << kSetUsage;
@@ -245,6 +258,7 @@ int Run(const std::vector<std::string>& args) {
   }
   if (command == "import") return Import(args);
   if (command == "set" || command == "show") return Settings(args);
+  if (command == "who") return Who(args);
   return Reindex(args);
 }
 

@@ -43,6 +43,8 @@ class ShopTool {
   // SHOP.LCK in the shop directory, and SHOP_CONNECTION), so that its
   // locks are seen by every station. The lock file is made on first use.
   void joinStations();
+  // Whether the lock file exists: without it no station has run here.
+  bool lockFileExists() const;
 
   // Runs a library step. An error screen it shows (an index error) becomes
   // the returned text; a program end it causes becomes a ToolError.

@@ -1,12 +1,13 @@
 #include "tools/shopdata/station_claims.h"
 
+#include <algorithm>
+
 #include "app/run_program.h"
+#include "frame/setup_parse.h"
 #include "storage/network.h"
 
 namespace shop::tools {
 namespace {
-
-constexpr int kHighestConnection = 255;
 
 // Tries the presence of a connection; true when it was free (and is held now).
 bool TakePresence(Program& p, int connection) {
@@ -31,7 +32,7 @@ StationClaims::~StationClaims() {
 
 void StationClaims::takeStations() {
   std::vector<int> running;
-  for (int connection = 0; connection <= kHighestConnection; ++connection) {
+  for (int connection = 0; connection <= app::kHighestConnection; ++connection) {
     if (TakePresence(p_, connection)) {
       held_.push_back(app::StationPresenceName(connection));
     } else {
@@ -50,6 +51,29 @@ void StationClaims::takeFiles(const std::vector<std::string>& names) {
   if (status != storage::kNetDone) {
     throw ToolError{"another station holds " + names.front() + "; " + what_ + " only while no station runs"};
   }
+}
+
+std::string StationsRunning(ShopTool& tool) {
+  if (!tool.files().exists(frame::kFileDirectoryFile)) {
+    throw ToolError{tool.dir() + " holds no shop: " + frame::kFileDirectoryFile + " is missing"};
+  }
+  // Never made here: a lock file root makes would keep out the group's stations.
+  if (tool.lockFileExists()) tool.joinStations();
+  const std::vector<app::StationPresence> running =
+      tool.lockFileExists() ? app::RunningStations(tool.program()) : std::vector<app::StationPresence>{};
+  if (running.empty()) return tool.dir() + ": no station is running a program of the suite\n";
+  std::string text = "connection  user              program    since                holds\n";
+  const auto column = [](std::string value, size_t width) {
+    value.resize(std::max(width, value.size() + 1), ' ');
+    return value;
+  };
+  for (const app::StationPresence& station : running) {
+    text += column(std::to_string(station.connection), 12) + column(station.user, 18) + column(station.program, 11) +
+            column(station.since, 21) + station.holding;
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += "\n";
+  }
+  return text;
 }
 
 }  // namespace shop::tools

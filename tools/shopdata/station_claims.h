@@ -28,4 +28,8 @@ class StationClaims {
   std::vector<std::string> held_;
 };
 
+// A line for each station running a program in the shop: its connection,
+// Unix user, program, since when, and the file it holds for the others.
+std::string StationsRunning(ShopTool& tool);
+
 }  // namespace shop::tools
