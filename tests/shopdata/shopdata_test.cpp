@@ -17,6 +17,12 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "storage/index_kit.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "platform/text.h"
+#include "storage/keyed_access.h"
+#include "tests/support/csv_rows.h"
+#include "tests/support/host_station.h"
 #include "tests/support/shell_run.h"
 #include "tools/shopdata/shop_tool.h"
 
@@ -699,6 +705,91 @@ TEST_F(SettingsTest, SetHelpListsThePrinterTypes) {
   for (const char* line : {"  7       PCL laser ", "  12-14   no control codes", "station.N.scanner"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
+}
+
+}  // namespace
+}  // namespace shop
+
+// --- backup ---------------------------------------------------------------
+
+namespace shop {
+namespace {
+
+using BackupTest = ShopDataTest;
+
+// Station c changes ticket record c again and again: its department (a
+// key) through the kit, then the record, the location telling how often.
+int UpdateTickets(const std::string& shop, int connection, const std::string& stop) {
+  testing::HostStation station(shop, connection);
+  Program& p = station.p;
+  try {
+    app::LoadFileDirectory(p);
+    app::OpenTicketFile(p);
+    const auto r = static_cast<int16_t>(connection);
+    for (int round = 1; round < 100000 && !fs::exists(stop); ++round) {
+      if (!app::ReadTicket(p, r)) return 3;
+      const std::string old_key = app::TicketIndexKeys(p).substr(0, app::TicketIndexKeys(p).find('\\'));
+      frame::TicketRecordVars& t = p.records.TicketRecord;
+      t.department = static_cast<int16_t>(round % 10);
+      t.location = "U" + std::to_string(round);
+      const std::string new_key = app::TicketIndexKeys(p).substr(0, app::TicketIndexKeys(p).find('\\'));
+      storage::ReplaceIndexKey(p, 1, r, p.records.TicketFileNumber, old_key, new_key);
+      if (p.index.IndexStatus != 0) return 4;
+      if (!app::WriteTicket(p, r).ok()) return 5;
+    }
+  } catch (...) {
+    return 6;
+  }
+  return 0;
+}
+
+TEST_F(BackupTest, ACopyTakenWhileTwentyStationsUpdateTicketsChecksSound) {
+  makeDemo("--tickets 200 --customers 20");
+  const std::string stop = (dir / "STOP").string();
+  std::vector<pid_t> stations;
+  for (int connection = 1; connection <= 20; ++connection) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(UpdateTickets(shop(), connection, stop));
+    stations.push_back(pid);
+  }
+  ::usleep(300000);  // under way
+  const std::string copy = (dir / "copy").string();
+  const RunResult backup = run("backup " + shop() + " " + copy);
+  std::ofstream(stop) << "";
+  for (const pid_t pid : stations) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ASSERT_EQ(backup.exit_code, 0) << backup.all();
+  EXPECT_NE(backup.out.find(copy + ": a copy of " + shop() + ", sound"), std::string::npos) << backup.out;
+  EXPECT_EQ(run("check " + copy).exit_code, 0);
+  // Each station's ticket as one round left it: the department and location
+  // written together, and (check) the index's key for that department.
+  std::istringstream lines(run("dump " + copy + " tickets").out);
+  std::string line;
+  std::getline(lines, line);
+  int updated = 0;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = testing::CsvCells(line);
+    const int record = std::stoi(cells[0]);
+    if (record > 20 || cells[12].rfind("U", 0) != 0) continue;
+    EXPECT_EQ(std::stoi(cells[12].substr(1)) % 10, std::stoi(cells[5])) << line;
+    ++updated;
+  }
+  EXPECT_EQ(updated, 20) << "every station had updated its ticket when the copy was taken";
+}
+
+TEST_F(BackupTest, IsRefusedOntoAShopAndMakesAMissingDirectory) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string copy = (dir / "a" / "b").string();
+  const RunResult made = run("backup " + shop() + " " + copy);
+  ASSERT_EQ(made.exit_code, 0) << made.all();
+  EXPECT_EQ(run("dump " + copy + " tickets").out, run("dump " + shop() + " tickets").out);
+  EXPECT_FALSE(fs::exists(dir / "SHOP.LCK")) << "no station ran: the lock file is not made";
+  const RunResult again = run("backup " + shop() + " " + copy);
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err, "shopdata: " + copy + " already holds a shop (Kr1.Mas); back up into a new directory\n");
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ constexpr const char* kUsage =
     "  who DIR                     the stations running a program of the suite in\n"
     "                              the shop: connection, Unix user, program, since\n"
     "                              when, and the file each holds\n"
+    "  backup DIR DEST             copies the shop into DEST (not one that holds a\n"
+    "                              shop) while stations run, each index with its\n"
+    "                              data file under the index's lock, then checks\n"
+    "                              the copy; exit status 0 only when it is sound\n"
     "  reindex DIR [tickets|customers]\n"
     "                              rebuilds the index (both when none is named) from\n"
     "                              its data file; only while no station runs\n"
@@ -216,6 +220,14 @@ int Who(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Backup(const std::vector<std::string>& args) {
+  if (args.size() != 3) return Usage("backup takes a shop directory and the directory to copy it into");
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadOnly);
+  for (const std::string& line : shop::tools::BackUpShop(tool, env, args[2])) std::cout << line << "\n";
+  return 0;
+}
+
 int Reindex(const std::vector<std::string>& args) {
   if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
   std::vector<std::string> which = {"tickets", "customers"};
@@ -242,7 +254,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
                      command == "import" || command == "reindex" || command == "set" || command == "show" ||
-                     command == "who";
+                     command == "who" || command == "backup";
   if (!known) return Usage("unknown command \"" + command + "\"");
   if (command == "set" && args.size() == 2 && args[1] == "--help") {
     std::cout << kSetUsage;
@@ -259,6 +271,7 @@ int Run(const std::vector<std::string>& args) {
   if (command == "import") return Import(args);
   if (command == "set" || command == "show") return Settings(args);
   if (command == "who") return Who(args);
+  if (command == "backup") return Backup(args);
   return Reindex(args);
 }
 

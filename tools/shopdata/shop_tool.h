@@ -117,6 +117,11 @@ std::string ShowSettings(ShopTool& tool);
 // written, in words.
 std::string ApplySettings(ShopTool& tool, const std::vector<std::string>& assignments);
 
+// Copies the shop into dest (made when missing; refused when it holds a
+// shop) while stations run: each indexed file under its index's lock, taken
+// again until the copy checks sound. The check's lines.
+std::vector<std::string> BackUpShop(ShopTool& tool, const platform::Environment& process_env, const std::string& dest);
+
 // Rebuilds the indexes of "tickets" and "customers" (as listed) from their
 // data files; refused while a station runs a program of the suite in the
 // shop. A summary line per index.
