@@ -14,6 +14,21 @@ bool InShopDirectory(const Program& p) { return p.os.files->exists(frame::kFileD
 
 }  // namespace
 
+std::optional<int> AnswerInfoOptions(int argc, char** argv, const char* usage, const char* version) {
+  if (argc < 2) return std::nullopt;
+  const std::string option = argv[1];
+  if (argc == 2 && (option == "--help" || option == "-h")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc == 2 && option == "--version") {
+    std::puts(version);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unknown argument %s\n%s", argv[0], argv[1], usage);
+  return 2;
+}
+
 std::string StationPresenceName(int connection) { return "SHOP STATION " + std::to_string(connection); }
 
 namespace {

@@ -22,6 +22,13 @@ struct RunOptions {
 // message is still there to read.
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body);
 
+// --help and --version, answered on standard output before the screen is
+// taken, so that a shell user is never dropped into a full-screen program by
+// asking what it is. The exit status to end with at once, or nothing when
+// the program is to start: 0 after --help or --version, 2 (usage on
+// standard error) after any other argument.
+std::optional<int> AnswerInfoOptions(int argc, char** argv, const char* usage, const char* version);
+
 // The lock name a station holds while it runs a program in a shop
 // directory, so that a tool that must be alone with the files (shopdata
 // reindex) can tell that it is not.
