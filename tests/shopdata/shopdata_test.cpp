@@ -162,12 +162,13 @@ TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) 
 }
 
 // Every 25th ticket of the demo is deleted: 60 tickets leave 58, and the
-// most a file holds, 32766, leave 31456.
+// most a file holds, 32766, leave 31456. Three cash customers without
+// tickets come on top of the others.
 INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"Empty", "new", "", 0, 0},
-                                           ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
-                                           ShopCase{"Demo", "demo", "", 50, 192},
-                                           ShopCase{"FullDemo", "demo", "--tickets 32766 --customers 300", 300, 31456}),
+                                           ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 15, 58},
+                                           ShopCase{"Demo", "demo", "", 53, 192},
+                                           ShopCase{"FullDemo", "demo", "--tickets 32766 --customers 300", 303, 31456}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(ShopDataTest, OneStationMakesTheSingleStationMarkerAndTwentyDoNot) {
@@ -287,7 +288,7 @@ TEST_F(ShopDataTest, AnEntryAbove32766DoesNotEndTheCheck) {
   const RunResult check = run("check " + shop());
   EXPECT_NE(check.out.find("problem: C:PARAMS.DAT: missing"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("above the highest record number 32766"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 6 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 9 records, sound"), std::string::npos) << check.out;
   EXPECT_EQ(check.out.find('\0'), std::string::npos);
 }
 
@@ -420,7 +421,7 @@ TEST_P(ReindexTest, RebuildsTheTicketIndexSoThatCheckIsCleanAndTheDumpTheSame) {
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.all();
   EXPECT_EQ(rebuilt.out,
             "C:TICKETS.IDX: rebuilt from C:TICKETS.DAT: 58 records, 2 free record numbers\n"
-            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 8 records, 0 free record numbers\n");
+            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 11 records, 0 free record numbers\n");
   const RunResult check = run("check " + shop());
   EXPECT_EQ(check.exit_code, 0) << check.all();
   // Deleted tickets 25 and 50 stay free: the same live records, numbers and all.
@@ -502,7 +503,8 @@ TEST_F(ImportTest, ADumpImportedIntoANewShopDumpsTheSameAndChecksSound) {
       EXPECT_NE(imported.err.find("shopdata: C:TICKETS.DAT: 30000 of 31456 records written\n"), std::string::npos)
           << imported.err;
     } else {
-      EXPECT_EQ(imported.err, "");
+      EXPECT_EQ(imported.err, "shopdata: C:CUSTOMER.DAT: 10000 of 10003 records written\n"
+                              "shopdata: C:CUSTOMER.DAT: 10003 of 10003 records written\n");
     }
   }
   // Again: numbered rows cannot follow an index with free numbers.
@@ -512,7 +514,7 @@ TEST_F(ImportTest, ADumpImportedIntoANewShopDumpsTheSameAndChecksSound) {
   const RunResult check = run("check " + to);
   EXPECT_EQ(check.exit_code, 0) << check.all();
   EXPECT_NE(check.out.find("C:TICKETS.IDX: 31456 records, sound"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 10000 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 10003 records, sound"), std::string::npos) << check.out;
 }
 
 // Columns in another order and some left out; non-ASCII letters in UTF-8
