@@ -704,7 +704,7 @@ TEST_F(SettingsTest, ABadValueIsNamedAndNoFileWritten) {
 TEST_F(SettingsTest, SetHelpListsThePrinterTypes) {
   const RunResult help = run("set --help");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* line : {"  7       PCL laser ", "  12-14   no control codes", "station.N.scanner"}) {
+  for (const char* line : {"  7      PCL laser ", "  12-14  no control codes", "station.N.scanner"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

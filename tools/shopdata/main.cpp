@@ -79,16 +79,16 @@ constexpr const char* kSetUsage =
     "\n"
     "Printer types: the control codes the reports send, and the pitches in\n"
     "characters per inch (normal / compressed / report):\n"
-    "  1       dot-matrix, ESC/P-style codes, report in elite (ESC M)   10 / 17.1 / 12\n"
-    "  2       as 1, the report condensed (CHR 15)                      10 / 17.1 / 17.1\n"
-    "  3, 6    codes of type 6 (ESC 6, CHR 15), reports condensed       10 / 17.1 / 17.1\n"
-    "  4       one-byte pitch codes 29 to 31, comma-separated ESC codes  10 / 16.66 / 12\n"
-    "  5       as 4, compressed print at the report pitch               10 / 12 / 12\n"
-    "  7       PCL laser                                                10 / 16.66 / 12\n"
-    "  8, 9    dot-matrix, report in elite (ESC :)                      10 / 17.1 / 12\n"
-    "  10      as 8, compressed print at the report pitch               10 / 12 / 12\n"
-    "  11      PCL laser, the report at the compressed pitch            10 / 16.66 / 16.66\n"
-    "  12-14   no control codes: plain text                             10\n";
+    "  1      dot-matrix escape codes, report in elite (ESC M)  10 / 17.1 / 12\n"
+    "  2      as 1, the report condensed (CHR 15)               10 / 17.1 / 17.1\n"
+    "  3, 6   codes of type 6 (ESC 6, CHR 15), reports condensed 10 / 17.1 / 17.1\n"
+    "  4      one-byte pitch codes 29-31, comma-separated ESC   10 / 16.66 / 12\n"
+    "  5      as 4, compressed print at the report pitch        10 / 12 / 12\n"
+    "  7      PCL laser                                         10 / 16.66 / 12\n"
+    "  8, 9   dot-matrix, report in elite (ESC :)               10 / 17.1 / 12\n"
+    "  10     as 8, compressed print at the report pitch        10 / 12 / 12\n"
+    "  11     PCL laser, the report at the compressed pitch     10 / 16.66 / 16.66\n"
+    "  12-14  no control codes: plain text                      10\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "shopdata: " << problem << "\n\n" << kUsage;
