@@ -281,7 +281,9 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ToolError& e) {
-    std::cerr << "shopdata: " << e.message << "\n";
+    std::string text = e.message;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) text.insert(at + 1, "shopdata: ");
+    std::cerr << "shopdata: " << text << "\n";
   } catch (const shop::platform::ClockSettingError& e) {
     std::cerr << "shopdata: " << e.what() << "\n";
   } catch (const shop::ProgramExit&) {
