@@ -18,9 +18,9 @@ constexpr const char* kVersion = "shopdata 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: shopdata COMMAND DIR [OPTIONS]\n"
-    "Create, check, dump, import and reindex the data of a shop directory. new and demo\n"
-    "make DIR (and its parents) when it does not exist, and refuse a DIR that\n"
-    "already holds a shop.\n"
+    "Create, check, dump, import, set up, back up and reindex the data of a shop\n"
+    "directory, and tell who runs in it. new and demo make DIR (and its parents)\n"
+    "when it does not exist, and refuse a DIR that already holds a shop.\n"
     "\n"
     "Commands:\n"
     "  new DIR [--stations N]      an empty shop: set-up files, parameters,\n"
