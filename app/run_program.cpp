@@ -3,13 +3,78 @@
 #include <cstdio>
 
 #include "frame/setup_parse.h"
+#include "platform/env.h"
 #include "platform/host_machine.h"
 #include "storage/network.h"
+#include "platform/seqtext.h"
 
 namespace shop::app {
 namespace {
 
 bool InShopDirectory(const Program& p) { return p.os.files->exists(frame::kFileDirectoryFile); }
+
+}  // namespace
+
+std::optional<int> AnswerInfoOptions(int argc, char** argv, const char* usage, const char* version) {
+  if (argc < 2) return std::nullopt;
+  const std::string option = argv[1];
+  if (argc == 2 && (option == "--help" || option == "-h")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc == 2 && option == "--version") {
+    std::puts(version);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unknown argument %s\n%s", argv[0], argv[1], usage);
+  return 2;
+}
+
+std::string StationPresenceName(int connection) { return "SHOP STATION " + std::to_string(connection); }
+
+namespace {
+
+constexpr size_t kPresenceRecordLength = 128;
+
+bool ClaimsPresence(Program& p) {
+  return p.os.locks && p.os.locks->holds(StationPresenceName(p.os.locks->connectionNumber()));
+}
+
+std::string Now(Program& p) {
+  const std::string d = p.os.clock->dosDate();  // mm-dd-yyyy
+  return d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) + " " + p.os.clock->dosTime();
+}
+
+StationPresence ReadPresence(Program& p, int connection) {
+  StationPresence entry{connection, "?", "?", "?", ""};
+  std::unique_ptr<platform::File> file;
+  if (!p.os.files->exists(kPresenceRecordFile) ||
+      !p.os.files->open(kPresenceRecordFile, platform::OpenMode::Read, &file).ok()) {
+    return entry;
+  }
+  platform::TextRecordFile records(*file, kPresenceRecordLength);
+  std::optional<platform::SeqTextReader> reader;
+  if (!records.read(connection + 1, &reader).ok()) return entry;
+  std::vector<std::string> fields;
+  while (auto field = reader->next()) fields.push_back(*field);
+  if (fields.size() < 5 || fields[0] != std::to_string(connection)) return entry;
+  return {connection, fields[1], fields[2], fields[3], fields[4]};
+}
+
+}  // namespace
+
+namespace {
+
+void WritePresenceRecord(Program& p, const std::string& since, const std::string& holding) {
+  platform::SeqTextWriter fields;
+  fields.number(p.os.locks->connectionNumber());
+  for (const std::string& text : {platform::EffectiveUserName(), p.printer.program_name, since, holding}) {
+    fields.text(text);
+  }
+  std::unique_ptr<platform::File> file;
+  if (!p.os.files->open(kPresenceRecordFile, platform::OpenMode::ReadWriteCreate, &file).ok()) return;
+  (void)platform::TextRecordFile(*file, kPresenceRecordLength).write(p.os.locks->connectionNumber() + 1, fields);
+}
 
 // Held until the process ends; a second process on the same connection
 // simply finds it taken. While shopdata reindex runs it holds every
@@ -21,12 +86,42 @@ std::string ClaimStationPresence(Program& p, const std::string& program) {
     if (!granted && storage::ReindexRunning(p))
       return "shopdata reindex is rebuilding the indexes of this shop; start " + program + " again when it has finished";
   }
+  if (granted) WritePresenceRecord(p, Now(p), "");
   return {};
 }
 
 }  // namespace
 
-std::string StationPresenceName(int connection) { return "SHOP STATION " + std::to_string(connection); }
+// The start of the run is kept from the record written at the claim.
+void WritePresence(Program& p, const std::string& holding) {
+  if (!ClaimsPresence(p)) return;
+  const std::string since = ReadPresence(p, p.os.locks->connectionNumber()).since;
+  WritePresenceRecord(p, since == "?" ? Now(p) : since, holding);
+}
+
+std::vector<StationPresence> RunningStations(Program& p) {
+  std::vector<StationPresence> running;
+  if (!p.os.locks) return running;
+  for (int connection = 0; connection <= kHighestConnection; ++connection) {
+    const std::string name = StationPresenceName(connection);
+    if (p.os.locks->holds(name)) continue;  // this process
+    bool free = false;
+    if (!p.os.locks->lockSet({name}, false, &free).ok()) continue;
+    if (free) {
+      (void)p.os.locks->unlock(name);
+    } else {
+      running.push_back(ReadPresence(p, connection));
+    }
+  }
+  return running;
+}
+
+std::optional<int> StationHolding(Program& p, const std::string& file) {
+  for (const StationPresence& station : RunningStations(p)) {
+    if (station.holding == file) return station.connection;
+  }
+  return std::nullopt;
+}
 
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body) {
   platform::HostMachine machine;

@@ -73,7 +73,7 @@ void ClaimStation(Program& p) {
   const std::string station = text::TrimBlanks(p.shop.ShopConfig[frame::kStationNumber]);
   bool granted = false;
   const int number = frame::WholeNumberField(station).value_or(1);
-  const platform::Status claimed = p.os.locks->lockSet({StationPresenceName(number)}, false, &granted);
+  const platform::Status claimed = p.os.locks->lockSet({"SHOP STATION NUMBER " + std::to_string(number)}, false, &granted);
   if (!claimed.ok()) EndWithMessage(p, claimed.message());
   if (!granted) {
     EndWithMessage(p, "Station " + station + " Is In Use By Another Program (SHOP_CONNECTION " +

@@ -22,3 +22,21 @@ std::optional<std::string> MapEnvironment::get(const std::string& name) const {
 }
 
 }  // namespace shop::platform
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace shop::platform {
+
+std::string EffectiveUserName() {
+  const uid_t uid = ::geteuid();
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+}  // namespace shop::platform

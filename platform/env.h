@@ -33,3 +33,11 @@ class MapEnvironment : public Environment {
 };
 
 }  // namespace shop::platform
+
+namespace shop::platform {
+
+// The login name of the user this process runs as, or "uid N" when the
+// user has none.
+std::string EffectiveUserName();
+
+}  // namespace shop::platform

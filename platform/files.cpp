@@ -577,3 +577,32 @@ void MemoryFileSystem::put(const std::string& dos_name, const std::string& conte
 }
 
 }  // namespace shop::platform
+
+namespace shop::platform {
+
+bool HostFileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Status ReadHostFile(const std::string& path, std::string* bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::FromErrno("cannot open", path, errno);
+  bytes->clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      return Status::FromErrno("cannot read", path, err);
+    }
+    if (got == 0) break;
+    bytes->append(buf, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return Status::Ok();
+}
+
+}  // namespace shop::platform

@@ -218,3 +218,12 @@ class MemoryFileSystem : public FileSystem {
 };
 
 }  // namespace shop::platform
+
+namespace shop::platform {
+
+// The whole of a host file named by its path, as a tool reads its input.
+Status ReadHostFile(const std::string& path, std::string* bytes);
+// Whether a host path names a file (of any type).
+bool HostFileExists(const std::string& path);
+
+}  // namespace shop::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/keymap.h"
+#include "ui/key_help.h"
 #include "ui/key_tables.h"
 #include "values/decimal_text.h"
 #include "values/justify.h"
@@ -169,13 +171,17 @@ void RemoveCharacter(UiContext& p, Field& f) {
 
 // Takes keys until the entry ends; returns true when a special key ended it,
 // its name in name.
-bool TakeKeys(UiContext& p, Field& f, KeySource& keys, std::string& name) {
+bool TakeKeys(UiContext& p, Field& f, const std::string& type, KeySource& keys, std::string& name) {
   for (;;) {
     const Key key = ReadKeyText(keys);
     if (f.typed.empty()) {
       int16_t found = kFalse;
       LookupKeyName(p, key.text, name, found);
       if (found) return true;
+    }
+    if (key.extended && key.code == platform::kScanF1) {  // unless a key table names it
+      ShowKeyHelp(p, p.ui.in_menu ? "menu" : type, f.len);
+      continue;
     }
     if (key.extended || f.kind == Kind::KeyOnly) continue;
     if (key.code == kEnter) {
@@ -246,7 +252,7 @@ void FieldEntry(UiContext& p, int16_t col, int16_t row, const std::string& type,
   PrintAt(p, f.row, f.col, "");
 
   std::string name;
-  if (TakeKeys(p, f, keys, name)) {
+  if (TakeKeys(p, f, type, keys, name)) {
     p.ui.EntryResult = name;
   } else {
     p.ui.EntryResult = f.typed;

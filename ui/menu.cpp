@@ -143,7 +143,9 @@ void MenuSelect(UiContext& p, int16_t /*mode*/) {
     p.ui.EchoInput = kFalse;
     p.ui.KeyTableMask = mask;
     SetCursorShape(p, 14, 14);
+    p.ui.in_menu = true;
     FieldEntry(p, 80, 25, "A", 1, 0);
+    p.ui.in_menu = false;
     const std::string key = p.ui.EntryResult;
     if (key == "!") {
       ShowAvailableMemory(p);

@@ -64,6 +64,7 @@ struct UiState {
   std::string KeyTableMask;  // tables active for the next field
   int16_t AutoAdvance = kTrue;
   int16_t EchoInput = kTrue;
+  bool in_menu = false;  // MenuSelect waits for the key (F1's help tells the menu's keys)
 
   MenuWindowState MenuWindow;
   KeyTableSet KeyTables;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/run_program.h"
 #include "app/setup_files.h"
 #include "platform/seqtext.h"
 #include "programs/physcnt/physcnt_screen.h"
@@ -53,6 +54,10 @@ int16_t ScannerPortOf(const std::string& station_codes) {
   return 0;
 }
 
+std::string LockedMessage(std::optional<int> station) {
+  return station ? " * Physical File Locked By Station " + std::to_string(*station) + " * " : kLockedMessage;
+}
+
 PhysicalFile::PhysicalFile(Program& p, PhyscntState& s) : p_(p), s_(s) { open_ = openLocked(); }
 
 PhysicalFile::~PhysicalFile() { close(); }
@@ -73,9 +78,11 @@ bool PhysicalFile::openLocked() {
   if (status != storage::kNetDone) {
     const platform::Status why = p_.net.last_failure;  // set when the server failed, not for a refusal
     release();
-    ShowFailure(p_, why.ok() ? "" : why.message(), why.ok() ? kLockedMessage : " * Physical File Cannot Be Locked * ");
+    ShowFailure(p_, why.ok() ? "" : why.message(), why.ok() ? LockedMessage(app::StationHolding(p_, kPhysicalFileName))
+                                                            : " * Physical File Cannot Be Locked * ");
     return false;
   }
+  app::WritePresence(p_, kPhysicalFileName);  // so that a refused station is told which one holds it
   // Shareable is advisory on a shared directory: the lock alone keeps the
   // other stations out, so a refused attribute change does not stop the work.
   int16_t attribute_status = storage::kNetDone;
@@ -222,6 +229,7 @@ void PhysicalFile::discard() {
 
 void PhysicalFile::release() {
   storage::ClearRecordSet(p_);
+  app::WritePresence(p_, "");
   app::ReleaseFile(p_, kPhysicalFileName);
 }
 

@@ -9,6 +9,7 @@
 // location: up to 6 characters; ticket: right-justified in 6; d: the
 // department code "0" to "9".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ inline constexpr int16_t kPhysicalFileNumber = 1;
 inline constexpr int16_t kPhysicalRecordLength = 128;
 
 inline constexpr const char* kLockedMessage = " * Physical File Locked By Another Station * ";
+// The refusal, naming the station that holds the lock when it is known.
+std::string LockedMessage(std::optional<int> station);
 inline constexpr const char* kNoFileMessage = " * No Physical File Exists For Station * ";
 inline constexpr const char* kLockLostMessage = " * Physical File Lock Lost: Check The Count * ";
 inline constexpr const char* kNotWrittenMessage = " * Physical File Not Written * ";

@@ -18,6 +18,12 @@
 #include "platform/locks.h"
 #include "programs/physcnt/physical_file.h"
 #include "storage/index_kit.h"
+#include "app/setup_files.h"
+#include "app/ticket_record.h"
+#include "platform/text.h"
+#include "storage/keyed_access.h"
+#include "tests/support/csv_rows.h"
+#include "tests/support/host_station.h"
 #include "tests/support/shell_run.h"
 #include "tools/shopdata/shop_tool.h"
 
@@ -157,12 +163,13 @@ TEST_P(SoundShopTest, ANewShopInAMissingDirectoryChecksSoundAndDumpsItsRecords) 
 }
 
 // Every 25th ticket of the demo is deleted: 60 tickets leave 58, and the
-// most a file holds, 32766, leave 31456.
+// most a file holds, 32766, leave 31456. Three cash customers without
+// tickets come on top of the others.
 INSTANTIATE_TEST_SUITE_P(Shops, SoundShopTest,
                          ::testing::Values(ShopCase{"Empty", "new", "", 0, 0},
-                                           ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 12, 58},
-                                           ShopCase{"Demo", "demo", "", 50, 192},
-                                           ShopCase{"FullDemo", "demo", "--tickets 32766 --customers 300", 300, 31456}),
+                                           ShopCase{"SmallDemo", "demo", "--tickets 60 --customers 12 --seed 3", 15, 58},
+                                           ShopCase{"Demo", "demo", "", 53, 192},
+                                           ShopCase{"FullDemo", "demo", "--tickets 32766 --customers 300", 303, 31456}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(ShopDataTest, OneStationMakesTheSingleStationMarkerAndTwentyDoNot) {
@@ -315,7 +322,7 @@ TEST_F(ShopDataTest, AnEntryAbove32766DoesNotEndTheCheck) {
   const RunResult check = run("check " + shop());
   EXPECT_NE(check.out.find("problem: C:PARAMS.DAT: missing"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("above the highest record number 32766"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 6 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 9 records, sound"), std::string::npos) << check.out;
   EXPECT_EQ(check.out.find('\0'), std::string::npos);
 }
 
@@ -448,7 +455,7 @@ TEST_P(ReindexTest, RebuildsTheTicketIndexSoThatCheckIsCleanAndTheDumpTheSame) {
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.all();
   EXPECT_EQ(rebuilt.out,
             "C:TICKETS.IDX: rebuilt from C:TICKETS.DAT: 58 records, 2 free record numbers\n"
-            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 8 records, 0 free record numbers\n");
+            "C:CUSTOMER.IDX: rebuilt from C:CUSTOMER.DAT: 11 records, 0 free record numbers\n");
   const RunResult check = run("check " + shop());
   EXPECT_EQ(check.exit_code, 0) << check.all();
   // Deleted tickets 25 and 50 stay free: the same live records, numbers and all.
@@ -488,6 +495,337 @@ TEST_F(ShopDataTest, ReindexIsRefusedWhileAStationRunsAProgramInTheShop) {
   ASSERT_TRUE(station.unlock(app::StationPresenceName(3)).ok());
   EXPECT_EQ(run("reindex " + shop()).exit_code, 0);
   EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace shop
+
+// --- import ---------------------------------------------------------------
+
+namespace shop {
+namespace {
+
+class ImportTest : public ShopDataTest {
+ protected:
+  std::string csvFile(const std::string& name, const std::string& text) {
+    const fs::path path = dir.string() + "." + name + ".csv";
+    std::ofstream(path, std::ios::binary) << text;
+    written.push_back(path);
+    return path.string();
+  }
+  ~ImportTest() override {
+    for (const fs::path& path : written) fs::remove(path);
+  }
+  std::vector<fs::path> written;
+};
+
+// The most a demo holds: a dump imported into a new shop dumps the same and
+// checks sound; the record numbers the demo deleted stay free.
+TEST_F(ImportTest, ADumpImportedIntoANewShopDumpsTheSameAndChecksSound) {
+  const std::string from = (dir / "demo").string(), to = (dir / "new").string();
+  ASSERT_EQ(run("demo " + from + " --tickets 32766 --customers 10000").exit_code, 0);
+  ASSERT_EQ(run("new " + to).exit_code, 0);
+  for (const char* which : {"tickets", "customers"}) {
+    SCOPED_TRACE(which);
+    const std::string dump = run("dump " + from + " " + which).out;
+    const RunResult imported = run("import " + to + " " + which + " " + csvFile(which, dump));
+    ASSERT_EQ(imported.exit_code, 0) << imported.all();
+    EXPECT_EQ(run("dump " + to + " " + which).out, dump);
+    // A progress line on standard error for every 10,000 rows of a file of
+    // more than 10,000.
+    if (std::string(which) == "tickets") {
+      EXPECT_NE(imported.err.find("shopdata: C:TICKETS.DAT: 30000 of 31456 records written\n"), std::string::npos)
+          << imported.err;
+    } else {
+      EXPECT_EQ(imported.err, "shopdata: C:CUSTOMER.DAT: 10000 of 10003 records written\n"
+                              "shopdata: C:CUSTOMER.DAT: 10003 of 10003 records written\n");
+    }
+  }
+  // Again: numbered rows cannot follow an index with free numbers.
+  EXPECT_NE(run("import " + to + " tickets " + written[0].string())
+                .err.find("line 1, column record: C:TICKETS.IDX has 1310 free record numbers: leave the record column out"),
+            std::string::npos);
+  const RunResult check = run("check " + to);
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find("C:TICKETS.IDX: 31456 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("C:CUSTOMER.IDX: 10003 records, sound"), std::string::npos) << check.out;
+}
+
+// Columns in another order and some left out; non-ASCII letters in UTF-8
+// land in the code page and come back out as UTF-8. Imported twice over the
+// shop's own records, the second file's records follow.
+TEST_F(ImportTest, ColumnsInAnyOrderMissingOnesBlankAndAppendedAfterTheShopsRecords) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string csv =
+      "ticket_number,amount_1,drop_in_stamp,customer_name,department,pieces\n"
+      "7001,0.46,1996-07-01 09:15,\"M\xC3\xBCLLER,J\",3,2\n"
+      "\"7002\",12.75,1996-06-30,\"SMITH \"\"JO\"\"\",0,\n";
+  const RunResult imported = run("import " + shop() + " tickets " + csvFile("t", csv));
+  ASSERT_EQ(imported.exit_code, 0) << imported.all();
+  EXPECT_EQ(imported.out, "C:TICKETS.DAT: 2 records imported from " + written[0].string() + "\n");
+  const std::string dump = run("dump " + shop() + " tickets").out;
+  EXPECT_NE(dump.find("\n6,1,\"\",\"  7001\",\"M\xC3\xBCLLER,J\",3,\"1996-07-01 09:15\",0,\"\",0,\"\",0,\"\",\"\","
+                      "0.46,0,0,0,2\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\n7,1,\"\",\"  7002\",\"SMITH \"\"JO\"\"\",0,\"1996-06-30\","), std::string::npos) << dump;
+  EXPECT_EQ(ReadFile(dir / "TICKETS.DAT").substr(5 * 256 + 18, 10), std::string("M\x81LLER,J  ", 10));
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+struct BadCsv {
+  std::string name;
+  std::string which;
+  std::string csv;
+  std::string problem;  // after the file's name
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCsv& c) { return out << c.name; }
+
+class BadImportTest : public ImportTest, public ::testing::WithParamInterface<BadCsv> {};
+
+TEST_P(BadImportTest, NamesTheBadRowAndWritesNothing) {
+  makeDemo("--tickets 5 --customers 2");
+  const BadCsv& c = GetParam();
+  const std::string file = csvFile("bad", c.csv);
+  const auto before = snapshot();
+  const RunResult refused = run("import " + shop() + " " + c.which + " " + file);
+  EXPECT_EQ(refused.exit_code, 1) << refused.all();
+  EXPECT_NE(refused.err.find("shopdata: " + file + ": " + c.problem + "\n"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(file + ": nothing imported"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  // Only the lock file is new: the stations' locks are taken on it.
+  auto after = snapshot();
+  after.erase("SHOP.LCK");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadImportTest,
+    ::testing::Values(
+        BadCsv{"BadDate", "tickets", "ticket_number,drop_in_stamp\n7001,1996-07-01\n7002,1996-02-30\n",
+               "line 3, column drop_in_stamp: \"1996-02-30\" is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM, the year "
+               "from 1980 to 2079)"},
+        BadCsv{"DateInAnotherForm", "customers", "customer_code,last_payment_date\n5551234,07/15/96\n",
+               "line 2, column last_payment_date: \"07/15/96\" is not a date (YYYY-MM-DD, the year from 1980 to 2079)"},
+        BadCsv{"BadAmount", "tickets", "ticket_number,amount_1\n7001,1.2.3\n",
+               "line 2, column amount_1: \"1.2.3\" is not an amount (like 12.75 or -0.46)"},
+        BadCsv{"AmountTooPrecise", "customers", "customer_code,ytd_sales\n5551234,12345.678\n",
+               "line 2, column ytd_sales: \"12345.678\" has more than the 6 significant digits the field holds"},
+        BadCsv{"CodeTooLong", "customers", "customer_code,last_name\n55512345678,Baker\n",
+               "line 2, column customer_code: \"55512345678\" is 11 characters long; the field holds 10"},
+        BadCsv{"DepartmentOutOfRange", "tickets", "ticket_number,department\n7001,10\n",
+               "line 2, column department: \"10\" is not a whole number from 0 to 9"},
+        BadCsv{"DuplicateInTheFile", "tickets", "ticket_number\n7001\n7002\n  7001\n",
+               "line 4, column ticket_number: duplicate ticket \"7001\": it is on line 2 too"},
+        BadCsv{"DuplicateOfTheShop", "tickets", "ticket_number\n1003\n",
+               "line 2, column ticket_number: duplicate ticket \"1003\": it is in the shop (record 3) too"},
+        BadCsv{"NoTicketNumber", "tickets", "ticket_number,location\n,A5\n",
+               "line 2, column ticket_number: a ticket needs one"},
+        BadCsv{"UnknownColumn", "tickets", "ticket_number,colour\n7001,red\n",
+               "line 1: unknown column \"colour\" (shopdata dump names the columns)"},
+        BadCsv{"ColumnTwice", "tickets", "ticket_number,location,location\n7001,A,B\n",
+               "line 1, column location: the column is named twice"},
+        BadCsv{"QuoteLeftOpen", "customers", "customer_code,last_name\n5551234,\"Baker\n5551235,Carter\n",
+               "line 2: a quote opened here is never closed"},
+        BadCsv{"TextAfterAQuote", "customers", "customer_code,last_name\n5551234,\"Baker\"s\n",
+               "line 2: text after a closing quote"},
+        BadCsv{"CellsMissing", "customers", "customer_code,last_name\n5551234\n",
+               "line 2: 1 cells, but the header names 2 columns"},
+        BadCsv{"Latin1", "customers", "customer_code,last_name\n5551234,M\xFCller\n",
+               "line 2, column last_name: the byte 0xFC is not UTF-8 text (save the file as UTF-8)"},
+        BadCsv{"NotInTheCodePage", "customers", "customer_code,last_name\n5551234,\xE2\x82\xAC" "5\n",
+               "line 2, column last_name: \"\xE2\x82\xAC\" is a character the shop's files cannot hold"},
+        BadCsv{"RecordInUse", "tickets", "record,ticket_number\n2,7001\n",
+               "line 2, column record: record 2 is in use: the shop's records go to 5"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(ImportTest, IsRefusedWhileAStationRunsAProgramInTheShop) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string file = csvFile("t", "ticket_number\n7001\n");
+  platform::FileLockService station((dir / "SHOP.LCK").string(), 7, "");
+  bool granted = false;
+  ASSERT_TRUE(station.lockSet({app::StationPresenceName(7)}, false, &granted).ok());
+  ASSERT_TRUE(granted);
+  const std::string before = ReadFile(dir / "TICKETS.DAT") + ReadFile(dir / "TICKETS.IDX");
+  const RunResult refused = run("import " + shop() + " tickets " + file);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("a station is running a program of the suite in this shop (connection 7); import only "
+                             "while no station runs"),
+            std::string::npos)
+      << refused.all();
+  EXPECT_EQ(ReadFile(dir / "TICKETS.DAT") + ReadFile(dir / "TICKETS.IDX"), before);
+  ASSERT_TRUE(station.unlock(app::StationPresenceName(7)).ok());
+  EXPECT_EQ(run("import " + shop() + " tickets " + file).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace shop
+
+// --- set and show ---------------------------------------------------------
+
+namespace shop {
+namespace {
+
+using SettingsTest = ShopDataTest;
+
+// Each value lands in its file's own form, and the programs' readers get it.
+TEST_F(SettingsTest, SetWritesEachFileInItsFormAndShowReadsItBack) {
+  makeDemo("--tickets 3 --customers 1");
+  const RunResult set = run("set " + shop() +
+                            " 'name=Bright Cleaners' city=Oslo station.3.printer=7 station.3.scanner=2 "
+                            "'department.4=Su\xC3\xA8" "de'");
+  ASSERT_EQ(set.exit_code, 0) << set.all();
+  EXPECT_EQ(set.out, shop() + ": written: KrB1.MAS, Kr2.Mas (station 3), PARAMS.DAT\n");
+  const std::string stations = ReadFile(dir / "Kr2.Mas");
+  EXPECT_EQ(stations.substr(3 * 64, 64), "7,0,21,0,0,0\r\n" + std::string(50, ' '));
+  EXPECT_EQ(stations.substr(2 * 64, 64), "1,0,0,0,0,0\r\n" + std::string(51, ' '));
+  EXPECT_EQ(ReadFile(dir / "KrB1.MAS").rfind("\"1\",\"Bright Cleaners\",\"100 Main Street\",\"\",\"Oslo\",", 0), 0u);
+  EXPECT_NE(ReadFile(dir / "PARAMS.DAT").find("Su\x8A" "de"), std::string::npos);
+
+  const RunResult show = run("show " + shop());
+  ASSERT_EQ(show.exit_code, 0) << show.all();
+  for (const char* line : {"name=Bright Cleaners\n", "city=Oslo\n", "station.3.printer=7\n", "station.3.scanner=2\n",
+                           "station.2.scanner=0\n", "department.4=Su\xC3\xA8" "de\n", "department.5=Alteration\n"}) {
+    EXPECT_NE(show.out.find(line), std::string::npos) << line << show.out;
+  }
+  // A scanner moved to port 4 leaves port 2.
+  ASSERT_EQ(run("set " + shop() + " station.3.scanner=4").exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "Kr2.Mas").substr(3 * 64, 14), "7,0,0,0,21,0\r\n");
+  EXPECT_EQ(run("check " + shop()).exit_code, 0);
+
+  // show's lines, given back to set on another shop, make the same settings.
+  const std::string other = (dir / "other").string();
+  ASSERT_EQ(run("new " + other).exit_code, 0);
+  std::string assignments;
+  std::istringstream lines(run("show " + shop()).out);
+  for (std::string line; std::getline(lines, line);) assignments += " '" + line + "'";
+  ASSERT_EQ(run("set " + other + assignments).exit_code, 0);
+  EXPECT_EQ(run("show " + other).out, run("show " + shop()).out);
+  EXPECT_EQ(ReadFile(dir / "other" / "Kr2.Mas"), ReadFile(dir / "Kr2.Mas"));
+}
+
+struct BadSetting {
+  std::string assignment;
+  std::string problem;
+};
+
+TEST_F(SettingsTest, ABadValueIsNamedAndNoFileWritten) {
+  makeDemo("--tickets 3 --customers 1 --stations 4");
+  for (const BadSetting& c : std::vector<BadSetting>{
+           {"station.3.printer=15", "station.3.printer: \"15\" is not a number from 1 to 14"},
+           {"station.3.printer=x", "station.3.printer: \"x\" is not a number from 1 to 14"},
+           {"station.5.printer=2", "station.5.printer: \"5\" is not a number from 1 to 4"},
+           {"station.1.scanner=5", "station.1.scanner: \"5\" is not a number from 0 to 4"},
+           {"department.11=Hats", "department.11: \"11\" is not a number from 1 to 10"},
+           {"department.2=Sixteen letters!", "department.2: \"Sixteen letters!\" is 16 characters long; it takes at most 15"},
+           {"state=ILL", "state: \"ILL\" is 3 characters long; it takes at most 2"},
+           {"name=Say \"hi\"", "name: a quote or control character cannot be stored"},
+           {"name=\xE2\x82\xAC", "name: \"\xE2\x82\xAC\" is a character the shop's files cannot hold"},
+           {"colour=red", "unknown setting \"colour\" (shopdata set --help lists them)"},
+           {"name", "\"name\" is no setting: give it as KEY=VALUE"}}) {
+    SCOPED_TRACE(c.assignment);
+    const auto before = snapshot();
+    // A good setting first: nothing is written when any is bad.
+    const RunResult refused = run("set " + shop() + " name=Other '" + c.assignment + "'");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "shopdata: " + c.problem + "\n");
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(SettingsTest, SetHelpListsThePrinterTypes) {
+  const RunResult help = run("set --help");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* line : {"  7      PCL laser ", "  12-14  no control codes", "station.N.scanner"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace shop
+
+// --- backup ---------------------------------------------------------------
+
+namespace shop {
+namespace {
+
+using BackupTest = ShopDataTest;
+
+// Station c changes ticket record c again and again: its department (a
+// key) through the kit, then the record, the location telling how often.
+int UpdateTickets(const std::string& shop, int connection, const std::string& stop) {
+  testing::HostStation station(shop, connection);
+  Program& p = station.p;
+  try {
+    app::LoadFileDirectory(p);
+    app::OpenTicketFile(p);
+    const auto r = static_cast<int16_t>(connection);
+    for (int round = 1; round < 100000 && !fs::exists(stop); ++round) {
+      if (!app::ReadTicket(p, r)) return 3;
+      const std::string old_key = app::TicketIndexKeys(p).substr(0, app::TicketIndexKeys(p).find('\\'));
+      frame::TicketRecordVars& t = p.records.TicketRecord;
+      t.department = static_cast<int16_t>(round % 10);
+      t.location = "U" + std::to_string(round);
+      const std::string new_key = app::TicketIndexKeys(p).substr(0, app::TicketIndexKeys(p).find('\\'));
+      storage::ReplaceIndexKey(p, 1, r, p.records.TicketFileNumber, old_key, new_key);
+      if (p.index.IndexStatus != 0) return 4;
+      if (!app::WriteTicket(p, r).ok()) return 5;
+    }
+  } catch (...) {
+    return 6;
+  }
+  return 0;
+}
+
+TEST_F(BackupTest, ACopyTakenWhileTwentyStationsUpdateTicketsChecksSound) {
+  makeDemo("--tickets 200 --customers 20");
+  const std::string stop = (dir / "STOP").string();
+  std::vector<pid_t> stations;
+  for (int connection = 1; connection <= 20; ++connection) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(UpdateTickets(shop(), connection, stop));
+    stations.push_back(pid);
+  }
+  ::usleep(300000);  // under way
+  const std::string copy = (dir / "copy").string();
+  const RunResult backup = run("backup " + shop() + " " + copy);
+  std::ofstream(stop) << "";
+  for (const pid_t pid : stations) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ASSERT_EQ(backup.exit_code, 0) << backup.all();
+  EXPECT_NE(backup.out.find(copy + ": a copy of " + shop() + ", sound"), std::string::npos) << backup.out;
+  EXPECT_EQ(run("check " + copy).exit_code, 0);
+  // Each station's ticket as one round left it: the department and location
+  // written together, and (check) the index's key for that department.
+  std::istringstream lines(run("dump " + copy + " tickets").out);
+  std::string line;
+  std::getline(lines, line);
+  int updated = 0;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = testing::CsvCells(line);
+    const int record = std::stoi(cells[0]);
+    if (record > 20 || cells[12].rfind("U", 0) != 0) continue;
+    EXPECT_EQ(std::stoi(cells[12].substr(1)) % 10, std::stoi(cells[5])) << line;
+    ++updated;
+  }
+  EXPECT_EQ(updated, 20) << "every station had updated its ticket when the copy was taken";
+}
+
+TEST_F(BackupTest, IsRefusedOntoAShopAndMakesAMissingDirectory) {
+  makeDemo("--tickets 5 --customers 2");
+  const std::string copy = (dir / "a" / "b").string();
+  const RunResult made = run("backup " + shop() + " " + copy);
+  ASSERT_EQ(made.exit_code, 0) << made.all();
+  EXPECT_EQ(run("dump " + copy + " tickets").out, run("dump " + shop() + " tickets").out);
+  EXPECT_FALSE(fs::exists(dir / "SHOP.LCK")) << "no station ran: the lock file is not made";
+  const RunResult again = run("backup " + shop() + " " + copy);
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err, "shopdata: " + copy + " already holds a shop (Kr1.Mas); back up into a new directory\n");
 }
 
 }  // namespace

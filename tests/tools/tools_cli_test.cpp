@@ -55,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"indexkit", "--help", 0, "  144  another station holds the index's lock"},
                       InfoCase{"indexkit", "--help", 0, "   12  not found: left on the next entry"},
                       InfoCase{"indexkit", "--frobnicate", 2, ""},
+                      InfoCase{"physcnt", "--help", 0, "Usage: physcnt [--help | --version]"},
+                      InfoCase{"physcnt", "--version", 0, "physcnt 1.0.0"},
+                      InfoCase{"agingrpt", "--help", 0, "The inventory aging report, full screen"},
+                      InfoCase{"agingrpt", "--version", 0, "agingrpt 1.0.0"},
+                      InfoCase{"locrpt", "--help", 0, "Usage: locrpt"},
+                      InfoCase{"locrpt", "--version", 0, "locrpt 1.0.0"},
+                      InfoCase{"inactrpt", "--help", 0, "Usage: inactrpt"},
+                      InfoCase{"inactrpt", "--version", 0, "inactrpt 1.0.0"},
+                      InfoCase{"inactrpt", "--bogus", 2, ""},
+                      InfoCase{"shopprint", "--help", 0, "usage: shopprint FILE --type N"},
                       InfoCase{"indexkit", "'F\\1\\1'", 0, "11\t0\t"}));
 
 class ToolDirTest : public ::testing::Test {
@@ -88,7 +98,9 @@ TEST_F(ToolDirTest, InstallPutsTheToolsUnderTheSuitesNames) {
   const Output installed = Shell("cmake --install " + build + " --prefix " + dir.string() + " 2>&1");
   ASSERT_EQ(installed.exit_code, 0) << installed.out;
   for (const char* file : {"bin/shopdata", "bin/indexkit", "bin/shop-keyview", "bin/E$KOR", "share/man/man1/shopdata.1",
-                           "share/man/man1/indexkit.1", "share/man/man1/E$KOR.1", "share/man/man7/shop-settings.7"}) {
+                           "share/man/man1/indexkit.1", "share/man/man1/E$KOR.1", "share/man/man7/shop-settings.7",
+                           "share/man/man1/physcnt.1", "share/man/man1/agingrpt.1", "share/man/man1/locrpt.1",
+                           "share/man/man1/inactrpt.1", "share/man/man1/shopprint.1"}) {
     EXPECT_TRUE(fs::exists(dir / file)) << file;
   }
   EXPECT_TRUE(fs::is_symlink(dir / "bin" / "shop-menu"));

@@ -14,7 +14,6 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "tools/info_options.h"
 
 namespace {
 
@@ -88,6 +87,6 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto done = tools::AnswerInfoOptions(argc, argv, kUsage, "E$KOR 1.0.0")) return *done;
+  if (const auto done = app::AnswerInfoOptions(argc, argv, kUsage, "E$KOR 1.0.0")) return *done;
   return app::RunProgram({kSelf, true}, RunMenu);
 }

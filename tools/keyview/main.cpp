@@ -1,5 +1,6 @@
 // keyview: shows, on the 80 x 25 screen, the DOS key codes the terminal
 // delivers for each key pressed. Esc twice or q ends it.
+#include "app/run_program.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 
 #include "platform/console.h"
 #include "platform/terminal.h"
-#include "tools/info_options.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto done = shop::tools::AnswerInfoOptions(argc, argv, kUsage, "shop-keyview 1.0.0")) return *done;
+  if (const auto done = shop::app::AnswerInfoOptions(argc, argv, kUsage, "shop-keyview 1.0.0")) return *done;
   shop::platform::ProcessEnvironment env;
   std::unique_ptr<Console> console;
   shop::platform::Status status = shop::platform::OpenConsole(env, console);

@@ -14,7 +14,6 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "tools/info_options.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto done = tools::AnswerInfoOptions(argc, argv, kUsage, "menudemo 1.0.0")) return *done;
+  if (const auto done = app::AnswerInfoOptions(argc, argv, kUsage, "menudemo 1.0.0")) return *done;
   return app::RunProgram({kTitle, true}, [](Program& p) {
     p.shop.ShopConfig[frame::kShopName] = "Demo Shop";
     p.shop.ShopConfig[frame::kStationNumber] = " 1";

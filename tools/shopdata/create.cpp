@@ -254,6 +254,9 @@ class DemoMaker {
       : tool_(tool), p_(tool.program()), random_(options.seed), today_(Today(tool)) {}
 
   void makeCustomers(int count);
+  // Cash customers without tickets, one in each bracket of the inactivity
+  // report; the number made.
+  int makeIdleCustomers();
   void makeTickets(int count);
   // The number of tickets deleted.
   int deleteSome();
@@ -297,12 +300,17 @@ std::string DemoMaker::dateBefore(int age) const {
          two(static_cast<unsigned>(static_cast<int>(ymd.year()) % 100));
 }
 
+// The telephone codes 555-1000 to 555-9999 and the name codes hold fewer
+// than 10,000 customers: past 100 tries a code is taken from 56x-xxxx.
 DemoMaker::Customer DemoMaker::newCustomer() {
   Customer c;
+  int tries = 0;
   do {
     c.last = kSurnames[static_cast<size_t>(pick(0, kSurnames.size() - 1))];
     c.first = kFirstNames[static_cast<size_t>(pick(0, kFirstNames.size() - 1))];
-    if (chance(60)) {
+    if (++tries > 100) {
+      c.code = std::to_string(pick(5600000, 5699999));
+    } else if (chance(60)) {
       c.code = "555" + std::to_string(pick(1000, 9999));
     } else {
       c.code = frame::LeftJustified(text::UpperCase(c.last), 7) + text::UpperCase(c.first).substr(0, 3);
@@ -336,6 +344,25 @@ void DemoMaker::makeCustomers(int count) {
     insert(p_.records.CustomerFileNumber, app::CustomerIndexKeys(r),
            [&](int16_t n) { return app::WriteCustomer(p_, n); });
   }
+}
+
+int DemoMaker::makeIdleCustomers() {
+  const std::array<int, 3> ages = {45, 75, 120};  // over 30, 60 and 90 days
+  for (size_t i = 0; i < ages.size(); ++i) {
+    app::NewCustomer(p_);
+    frame::CustomerRecordVars& r = p_.records.CustomerRecord;
+    r.customer_code = "5550" + std::string(ages[i] < 100 ? "0" : "") + std::to_string(ages[i]);  // 555-0045: below any other
+    r.last_name = kSurnames[i * 5];
+    r.first_name = kFirstNames[i * 3];
+    r.cust_text_56 = std::to_string(100 + ages[i]) + " Oak Lane";
+    r.customer_type = "C";
+    r.last_payment_date = dateBefore(ages[i]);
+    r.ytd_sales = Decimal::FromParts(false, static_cast<uint64_t>(1250 * (i + 1)), -2);
+    r.ytd_pieces = Decimal(static_cast<int>(i + 2));
+    insert(p_.records.CustomerFileNumber, app::CustomerIndexKeys(r),
+           [&](int16_t n) { return app::WriteCustomer(p_, n); });
+  }
+  return static_cast<int>(ages.size());
 }
 
 // Ages spread over the report brackets: up to 30, 31-60, 61-90 and over 90 days.
@@ -428,7 +455,12 @@ std::string CreateDemoShop(ShopTool& tool, const ShopOptions& options) {
   maker.makeTickets(options.tickets);
   const int deleted = maker.deleteSome();
   CloseRecordFile(tool, app::kTicketLogicalFile);
-  return "a demo shop: " + ShopMade(options) + std::to_string(options.customers) + " customers in CUSTOMER.DAT, " +
+  // After the tickets, so that the random customers and tickets stay as they were.
+  if (!OpenRecordFile(tool, app::kCustomerLogicalFile, error)) throw ToolError{error};
+  const int idle = maker.makeIdleCustomers();
+  CloseRecordFile(tool, app::kCustomerLogicalFile);
+  return "a demo shop: " + ShopMade(options) + std::to_string(options.customers + idle) + " customers in CUSTOMER.DAT (" +
+         std::to_string(idle) + " cash customers without tickets), " +
          std::to_string(options.tickets - deleted) + " tickets in TICKETS.DAT (" + std::to_string(deleted) +
          " more deleted), with their indexes";
 }

@@ -11,7 +11,9 @@
 #include "platform/calendar.h"
 #include "platform/text.h"
 #include "storage/keyed_access.h"
+#include "tools/shopdata/csv_columns.h"
 #include "tools/shopdata/shop_records.h"
+#include "tools/shopdata/shop_text.h"
 #include "tools/shopdata/shop_tool.h"
 #include "values/decimal_text.h"
 
@@ -52,15 +54,20 @@ std::string PlainAmount(const values::Decimal& value) {
 
 namespace {
 
+std::string Quoted(char c) {
+  if (c == '"') return "\"\"";
+  return c == '\0' ? " " : Utf8Of(std::string(1, c));
+}
+
 // A CSV row: texts quoted (quotes doubled, trailing blanks and zero bytes
-// dropped), numbers plain.
+// dropped, code-page 437 letters as UTF-8), numbers plain.
 class CsvRow {
  public:
   CsvRow& text(const std::string& value) {
     const size_t end = value.find_last_not_of(std::string(" \0", 2));
     const std::string cut = end == std::string::npos ? std::string() : value.substr(0, end + 1);
     std::string quoted = "\"";
-    for (char c : cut) quoted += c == '"' ? std::string("\"\"") : std::string(1, c == '\0' ? ' ' : c);
+    for (char c : cut) quoted += Quoted(c);
     return field(quoted + "\"");
   }
   CsvRow& date(const std::string& stored) { return text(IsoDate(stored)); }
@@ -79,46 +86,30 @@ class CsvRow {
   bool first_ = true;
 };
 
-// Fields the programs do not use are named spare_*, in the order they lie
-// in the record (see shopdata(1)).
-const char* const kTicketHeader =
-    "record,record_status,customer_code,ticket_number,customer_name,department,drop_in_stamp,operator_number,"
-    "complete_stamp,spare_int_2,spare_stamp,spare_int_3,location,spare_text,amount_1,amount_2,amount_3,amount_4,"
-    "pieces";
-
-const char* const kCustomerHeader =
-    "record,cust_flag,customer_code,last_name,first_name,spare_text_1,spare_text_2,spare_text_3,spare_text_4,"
-    "spare_text_5,spare_text_6,customer_type,spare_code_1,spare_code_2,spare_code_3,spare_code_4,spare_code_5,"
-    "spare_code_6,spare_code_7,spare_code_8,spare_code_9,spare_code_10,spare_text_7,spare_date,last_payment_date,"
-    "spare_flag,spare_amount_1,ytd_sales,ytd_pieces,ptd_sales,ptd_pieces,spare_amount_2,spare_amount_3,"
-    "spare_amount_4,spare_amount_5,spare_amount_6,spare_amount_7,spare_amount_8,spare_amount_9,spare_amount_10,"
-    "spare_amount_11";
-
-std::string TicketRow(const frame::TicketRecordVars& t, uint32_t r) {
-  CsvRow row;
-  row.number(r).number(t.record_status).text(t.customer_code).text(t.ticket_number).text(t.customer_name);
-  row.number(t.department).date(t.drop_in_stamp).number(t.operator_number).date(t.complete_stamp);
-  row.number(t.spare_int_2).date(t.spare_stamp).number(t.spare_int_3).text(t.location).text(t.spare_text);
-  row.amount(t.amount_1).amount(t.amount_2).amount(t.amount_3).amount(t.amount_4).number(t.pieces);
-  return row.line();
+template <typename Vars>
+std::string Header(const std::vector<CsvColumn<Vars>>& columns) {
+  std::string line = kRecordColumn;
+  for (const CsvColumn<Vars>& column : columns) line += std::string(",") + column.name;
+  return line + "\n";
 }
 
-std::string CustomerRow(const frame::CustomerRecordVars& c, uint32_t r) {
+template <typename Vars>
+std::string Row(const std::vector<CsvColumn<Vars>>& columns, const Vars& record, uint32_t r) {
+  Vars fields = record;
   CsvRow row;
   row.number(r);
-  for (const std::string* text :
-       {&c.cust_flag, &c.customer_code, &c.last_name, &c.first_name, &c.cust_text_56, &c.cust_text_81,
-        &c.cust_text_101, &c.cust_text_116, &c.cust_text_118, &c.cust_text_127, &c.customer_type,
-        &c.cust_code_135, &c.cust_code_137, &c.cust_code_139, &c.cust_code_141, &c.cust_code_143,
-        &c.cust_code_145, &c.cust_code_146, &c.cust_code_148, &c.cust_code_150, &c.cust_code_152,
-        &c.cust_text_154}) {
-    row.text(*text);
+  for (const CsvColumn<Vars>& column : columns) {
+    const CellRef cell = column.field(fields);
+    if (column.kind == CellKind::Date || column.kind == CellKind::Stamp) {
+      row.date(*std::get<std::string*>(cell));
+    } else if (column.kind == CellKind::Text) {
+      row.text(*std::get<std::string*>(cell));
+    } else if (column.kind == CellKind::Integer) {
+      row.number(*std::get<int16_t*>(cell));
+    } else {
+      row.amount(*std::get<values::Decimal*>(cell));
+    }
   }
-  row.date(c.cust_date_169).date(c.last_payment_date).text(c.cust_flag_181);
-  for (const values::Decimal* amount : {&c.cust_amount_1, &c.ytd_sales, &c.ytd_pieces, &c.ptd_sales, &c.ptd_pieces}) {
-    row.amount(*amount);
-  }
-  for (const values::Decimal& amount : c.cust_amounts_6_to_15) row.amount(amount);
   return row.line();
 }
 
@@ -148,14 +139,15 @@ DumpResult DumpRecords(ShopTool& tool, const std::string& which) {
   if (!issued.problems.empty()) throw ToolError{issued.problems.front() + " (shopdata reindex rebuilds the index)"};
   if (const std::string why = records.open(); !why.empty()) throw ToolError{why};
   DumpResult result;
-  result.csv = std::string(records.tickets() ? kTicketHeader : kCustomerHeader) + "\n";
+  result.csv = records.tickets() ? Header(TicketColumns()) : Header(CustomerColumns());
   for (uint32_t r = 1; r <= issued.highest; ++r) {
     if (!issued.live[r]) continue;
     if (const std::string why = WhySkipped(records, r); !why.empty()) {
       result.skipped.push_back(records.dataName() + ": record " + std::to_string(r) + " skipped: " + why);
       continue;
     }
-    result.csv += records.tickets() ? TicketRow(p.records.TicketRecord, r) : CustomerRow(p.records.CustomerRecord, r);
+    result.csv += records.tickets() ? Row(TicketColumns(), p.records.TicketRecord, r)
+                                    : Row(CustomerColumns(), p.records.CustomerRecord, r);
     ++result.exported;
   }
   return result;

@@ -1,10 +1,11 @@
-// shopdata: creates, checks, dumps and reindexes the data of a shop directory.
+// shopdata: creates, checks, dumps, imports and reindexes the data of a shop directory.
 #include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tools/shopdata/shop_tool.h"
+#include "tools/shopdata/station_claims.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ constexpr const char* kVersion = "shopdata 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: shopdata COMMAND DIR [OPTIONS]\n"
-    "Create, check, dump and reindex the data of a shop directory. new and demo\n"
-    "make DIR (and its parents) when it does not exist, and refuse a DIR that\n"
-    "already holds a shop.\n"
+    "Create, check, dump, import, set up, back up and reindex the data of a shop\n"
+    "directory, and tell who runs in it. new and demo make DIR (and its parents)\n"
+    "when it does not exist, and refuse a DIR that already holds a shop.\n"
     "\n"
     "Commands:\n"
     "  new DIR [--stations N]      an empty shop: set-up files, parameters,\n"
@@ -36,12 +37,58 @@ constexpr const char* kUsage =
     "  dump DIR tickets|customers  the live records as CSV with a header line; a\n"
     "                              record the file does not hold whole is named on\n"
     "                              standard error and the exit status is 1\n"
+    "  import DIR tickets|customers FILE.csv\n"
+    "                              appends the records of a CSV file in the columns\n"
+    "                              of dump (any order, missing ones blank; dates\n"
+    "                              YYYY-MM-DD, amounts like 0.46); every row is\n"
+    "                              checked first, and a bad one is named and nothing\n"
+    "                              written; only while no station runs\n"
+    "  set DIR KEY=VALUE...         changes the shop's name and address, a station's\n"
+    "                              printer type or scanner port, a department's\n"
+    "                              name (shopdata set --help lists the keys)\n"
+    "  show DIR                    the settings set changes, one KEY=VALUE a line\n"
+    "  who DIR                     the stations running a program of the suite in\n"
+    "                              the shop: connection, Unix user, program, since\n"
+    "                              when, and the file each holds\n"
+    "  backup DIR DEST             copies the shop into DEST (not one that holds a\n"
+    "                              shop) while stations run, each index with its\n"
+    "                              data file under the index's lock, then checks\n"
+    "                              the copy; exit status 0 only when it is sound\n"
     "  reindex DIR [tickets|customers]\n"
     "                              rebuilds the index (both when none is named) from\n"
     "                              its data file; only while no station runs\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n";
+
+constexpr const char* kSetUsage =
+    "Usage: shopdata set DIR KEY=VALUE...\n"
+    "Every value is checked before a file is written; shopdata show DIR prints\n"
+    "the settings in this form.\n"
+    "\n"
+    "  name, address, address2, city, state, zip, telephone\n"
+    "                       the shop's name and address in KrB1.MAS (name and\n"
+    "                       address lines up to 30 characters, city 20, state 2,\n"
+    "                       zip 10, telephone 14)\n"
+    "  station.N.printer    station N's printer type in Kr2.Mas (1 to 14, below)\n"
+    "  station.N.scanner    the serial port of station N's label scanner, 1 to 4,\n"
+    "                       or 0 for none (keyboard entry only)\n"
+    "  department.N         the name of department N (1 to 10, as typed in\n"
+    "                       physcnt; code N - 1 in the ticket file), in\n"
+    "                       PARAMS.DAT, up to 15 characters\n"
+    "\n"
+    "Printer types: the control codes the reports send, and the pitches in\n"
+    "characters per inch (normal / compressed / report):\n"
+    "  1      dot-matrix escape codes, report in elite (ESC M)  10 / 17.1 / 12\n"
+    "  2      as 1, the report condensed (CHR 15)               10 / 17.1 / 17.1\n"
+    "  3, 6   codes of type 6 (ESC 6, CHR 15), reports condensed 10 / 17.1 / 17.1\n"
+    "  4      one-byte pitch codes 29-31, comma-separated ESC   10 / 16.66 / 12\n"
+    "  5      as 4, compressed print at the report pitch        10 / 12 / 12\n"
+    "  7      PCL laser                                         10 / 16.66 / 12\n"
+    "  8, 9   dot-matrix, report in elite (ESC :)               10 / 17.1 / 12\n"
+    "  10     as 8, compressed print at the report pitch        10 / 12 / 12\n"
+    "  11     PCL laser, the report at the compressed pitch     10 / 16.66 / 16.66\n"
+    "  12-14  no control codes: plain text                      10\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "shopdata: " << problem << "\n\n" << kUsage;
@@ -136,6 +183,51 @@ int Dump(const std::string& dir, const std::string& which) {
   return 1;
 }
 
+int Import(const std::vector<std::string>& args) {
+  if (args.size() != 4) return Usage("import takes a directory, tickets or customers, and a CSV file");
+  if (args[2] != "tickets" && args[2] != "customers") return Usage("import takes tickets or customers, not " + args[2]);
+  std::string csv;
+  if (const shop::platform::Status read = shop::platform::ReadHostFile(args[3], &csv); !read.ok()) {
+    throw ToolError{read.message()};
+  }
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadWrite);
+  const std::string summary = shop::tools::ImportRecords(
+      tool, args[2], args[3], csv, [](const std::string& line) { std::cerr << "shopdata: " << line << "\n"; });
+  std::cout << summary << "\n";
+  return 0;
+}
+
+int Settings(const std::vector<std::string>& args) {
+  shop::platform::ProcessEnvironment env;
+  const bool show = args[0] == "show";
+  if (show && args.size() != 2) return Usage("show takes only a directory");
+  if (!show && args.size() < 3) return Usage("set takes a directory and at least one KEY=VALUE");
+  ShopTool tool(env, args[1], show ? Access::ReadOnly : Access::ReadWrite);
+  if (show) {
+    std::cout << shop::tools::ShowSettings(tool);
+  } else {
+    std::cout << args[1] << ": " << shop::tools::ApplySettings(tool, {args.begin() + 2, args.end()}) << "\n";
+  }
+  return 0;
+}
+
+int Who(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("who takes only a directory");
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadOnly);
+  std::cout << shop::tools::StationsRunning(tool);
+  return 0;
+}
+
+int Backup(const std::vector<std::string>& args) {
+  if (args.size() != 3) return Usage("backup takes a shop directory and the directory to copy it into");
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadOnly);
+  for (const std::string& line : shop::tools::BackUpShop(tool, env, args[2])) std::cout << line << "\n";
+  return 0;
+}
+
 int Reindex(const std::vector<std::string>& args) {
   if (args.size() > 3) return Usage("reindex takes a directory and at most one of tickets or customers");
   std::vector<std::string> which = {"tickets", "customers"};
@@ -161,8 +253,13 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
-                     command == "reindex";
+                     command == "import" || command == "reindex" || command == "set" || command == "show" ||
+                     command == "who" || command == "backup";
   if (!known) return Usage("unknown command \"" + command + "\"");
+  if (command == "set" && args.size() == 2 && args[1] == "--help") {
+    std::cout << kSetUsage;
+    return 0;
+  }
   if (args.size() < 2) return Usage(command + " needs a shop directory");
   if (command == "new" || command == "demo") return Create(args);
   if (command == "check") return args.size() == 2 ? Check(args[1]) : Usage("check takes only a directory");
@@ -171,6 +268,10 @@ int Run(const std::vector<std::string>& args) {
     if (args[2] != "tickets" && args[2] != "customers") return Usage("dump takes tickets or customers, not " + args[2]);
     return Dump(args[1], args[2]);
   }
+  if (command == "import") return Import(args);
+  if (command == "set" || command == "show") return Settings(args);
+  if (command == "who") return Who(args);
+  if (command == "backup") return Backup(args);
   return Reindex(args);
 }
 
@@ -180,7 +281,9 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ToolError& e) {
-    std::cerr << "shopdata: " << e.message << "\n";
+    std::string text = e.message;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) text.insert(at + 1, "shopdata: ");
+    std::cerr << "shopdata: " << text << "\n";
   } catch (const shop::platform::ClockSettingError& e) {
     std::cerr << "shopdata: " << e.what() << "\n";
   } catch (const shop::ProgramExit&) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <set>
 
-#include "app/run_program.h"
 #include "app/setup_files.h"
 #include "storage/index_format.h"
 #include "storage/index_kit.h"
@@ -19,83 +18,13 @@
 #include "storage/network.h"
 #include "tools/shopdata/shop_records.h"
 #include "tools/shopdata/shop_tool.h"
+#include "tools/shopdata/station_claims.h"
 
 namespace shop::tools {
 namespace {
 
 constexpr int kBuildSlot = 1;
 constexpr char kSeparator = '\x1F';  // no key holds it
-constexpr int kHighestConnection = 255;
-
-// The stations' claims the rebuild holds while it runs: every station's
-// presence (so none is running a program of the suite in the shop) and the
-// file-server claims on the files.
-class StationClaims {
- public:
-  explicit StationClaims(ShopTool& tool) : p_(tool.program()) {}
-  ~StationClaims() {
-    storage::ClearFileSet(p_);
-    storage::ClearRecordSet(p_);
-    for (const std::string& name : held_) (void)p_.os.locks->unlock(name);
-  }
-  StationClaims(const StationClaims&) = delete;
-  StationClaims& operator=(const StationClaims&) = delete;
-
-  void takeReindexClaim();
-  void takeStations();
-  void takeFiles(const std::vector<std::string>& names);
-  // Waits for the index's network lock, which a station's kit holds for one
-  // command at a time, and keeps it.
-  void takeIndex(const storage::format::IndexNames& names);
-
- private:
-  Program& p_;
-  std::vector<std::string> held_;
-};
-
-void StationClaims::takeReindexClaim() {
-  bool granted = false;
-  const platform::Status s = p_.os.locks->lockSet({storage::kReindexClaim}, false, &granted);
-  if (!s.ok()) throw ToolError{s.message()};
-  if (!granted) throw ToolError{"another shopdata reindex is running in this shop"};
-  held_.push_back(storage::kReindexClaim);
-}
-
-void StationClaims::takeIndex(const storage::format::IndexNames& names) {
-  int16_t status = storage::kNetDone;
-  storage::LogNamedRecord(p_, status, names.lockName());
-  if (status == storage::kNetDone) storage::LockRecordSet(p_, status, 1);
-  if (status != storage::kNetDone) throw ToolError{"cannot take the lock of " + names.nodeFile()};
-}
-
-void StationClaims::takeStations() {
-  std::vector<int> running;
-  for (int connection = 0; connection <= kHighestConnection; ++connection) {
-    const std::string name = app::StationPresenceName(connection);
-    bool granted = false;
-    const platform::Status s = p_.os.locks->lockSet({name}, false, &granted);
-    if (!s.ok()) throw ToolError{s.message()};
-    if (granted) {
-      held_.push_back(name);
-    } else {
-      running.push_back(connection);
-    }
-  }
-  if (running.empty()) return;
-  std::string stations;
-  for (int connection : running) stations += (stations.empty() ? "" : ", ") + std::to_string(connection);
-  throw ToolError{"a station is running a program of the suite in this shop (connection " + stations +
-                  "); reindex only while no station runs"};
-}
-
-void StationClaims::takeFiles(const std::vector<std::string>& names) {
-  int16_t status = storage::kNetDone;
-  for (const std::string& name : names) storage::LogFile(p_, status, name);
-  storage::LockFileSet(p_, status, 0);
-  if (status != storage::kNetDone) {
-    throw ToolError{"another station holds " + names.front() + "; reindex only while no station runs"};
-  }
-}
 
 storage::format::IndexNames IndexNamesOf(const std::string& index_name) {
   storage::format::IndexNames names;
@@ -239,7 +168,7 @@ std::vector<std::string> ReindexShop(ShopTool& tool, const std::vector<std::stri
   const std::string error = tool.guarded([&] { app::LoadFileDirectory(p); });
   if (!error.empty()) throw ToolError{error};
   tool.joinStations();
-  StationClaims claims(tool);
+  StationClaims claims(tool, "reindex");
   claims.takeReindexClaim();
   claims.takeStations();
   std::vector<std::string> summaries;

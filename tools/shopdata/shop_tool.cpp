@@ -58,6 +58,8 @@ void ShopTool::joinStations() {
   p_.os.locks = locks_.get();
 }
 
+bool ShopTool::lockFileExists() const { return platform::HostFileExists(env_.getOr("SHOP_LOCKS", "")); }
+
 std::string ShopTool::guarded(const std::function<void()>& step) {
   if (console_.pendingKeys() == 0) console_.type(std::string(1, kEsc));
   try {

@@ -48,6 +48,8 @@ class ShopTool {
   // SHOP.LCK in the shop directory, and SHOP_CONNECTION), so that its
   // locks are seen by every station. The lock file is made on first use.
   void joinStations();
+  // Whether the lock file exists: without it no station has run here.
+  bool lockFileExists() const;
 
   // Runs a library step. An error screen it shows (an index error) becomes
   // the returned text; a program end it causes becomes a ToolError.
@@ -100,6 +102,30 @@ DumpResult DumpRecords(ShopTool& tool, const std::string& which);
 std::string IsoDate(const std::string& stored);
 // An amount as a spreadsheet reads it: "0.46", "-0.5", "12.75", "0".
 std::string PlainAmount(const values::Decimal& value);
+
+// Appends the records of CSV text (the columns of DumpRecords, in any order,
+// missing ones blank) to "tickets" or "customers", their keys to its index;
+// refused while a station runs. Every row is checked first: a ToolError
+// naming each bad row (source, line, column, reason), and nothing written.
+// A row with a "record" number keeps it (the numbers between are left
+// free). progress hears a line now and then on a file of over 10,000 rows.
+// The summary line.
+std::string ImportRecords(ShopTool& tool, const std::string& which, const std::string& source, const std::string& csv,
+                          const std::function<void(const std::string&)>& progress);
+
+// The settings an owner changes, one "KEY=VALUE" a line (the form set
+// takes): the shop's name and address, each station's printer type and
+// scanner port, the department names.
+std::string ShowSettings(ShopTool& tool);
+// Checks every "KEY=VALUE" and then writes the files they change, each in
+// its own form; a ToolError naming a bad one, and nothing written. What was
+// written, in words.
+std::string ApplySettings(ShopTool& tool, const std::vector<std::string>& assignments);
+
+// Copies the shop into dest (made when missing; refused when it holds a
+// shop) while stations run: each indexed file under its index's lock, taken
+// again until the copy checks sound. The check's lines.
+std::vector<std::string> BackUpShop(ShopTool& tool, const platform::Environment& process_env, const std::string& dest);
 
 // Rebuilds the indexes of "tickets" and "customers" (as listed) from their
 // data files; refused while a station runs a program of the suite in the
