@@ -11,6 +11,7 @@
 
 #include "tests/e2e/demo_shop.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/program_alone.h"
 
 namespace shop::e2e {
 namespace {
@@ -43,7 +44,7 @@ class ImportE2e : public ::testing::Test {
     options.working_dir = dir.string();
     options.env["SHOP_CLOCK"] = kClock;
     options.env["SHOP_PRINTER"] = printer.string();
-    const std::string run = ShellQuote(BinDir() + "/" + program) + "; echo \"" + program + " ended $?\"; sleep 60";
+    const std::string run = ShellQuote(testing::ProgramAlone(BinDir() + "/" + program)) + "; echo \"" + program + " ended $?\"; sleep 60";
     TmuxSession s("sh -c " + ShellQuote(run), options);
     EXPECT_TRUE(s.started());
     steps(s);
@@ -67,7 +68,7 @@ class ImportE2e : public ::testing::Test {
     });
     printed["locrpt"] = printedBy(dir, "locrpt", [&](TmuxSession& s) {
       ASSERT_TRUE(s.waitFor("Press <+> To Continue")) << s.lastCapture();
-      print(s, "+", "locrpt ended");
+      print(s, "+", "Press Any Key");
     });
     printed["inactrpt"] = printedBy(dir, "inactrpt", [&](TmuxSession& s) {
       ASSERT_TRUE(s.waitFor("Select Option")) << s.lastCapture();

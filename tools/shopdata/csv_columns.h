@@ -21,7 +21,7 @@ enum class CellKind {
   Amount,   // a 4-byte BCD amount: 6 significant digits
 };
 
-using CellRef = std::variant<std::string*, int16_t*, values::Decimal*>;
+using CellRef = std::variant<std::string*, int16_t*, int32_t*, values::Decimal*>;
 
 template <typename Vars>
 struct CsvColumn {

@@ -3,6 +3,7 @@
 // amounts as plain decimals. A record the file does not wholly hold is
 // skipped and named, never exported as if it were good.
 #include <cctype>
+#include <type_traits>
 
 #include "app/customer_record.h"
 #include "app/setup_files.h"
@@ -105,7 +106,9 @@ std::string Row(const std::vector<CsvColumn<Vars>>& columns, const Vars& record,
     } else if (column.kind == CellKind::Text) {
       row.text(*std::get<std::string*>(cell));
     } else if (column.kind == CellKind::Integer) {
-      row.number(*std::get<int16_t*>(cell));
+      std::visit([&](auto* n) {
+        if constexpr (std::is_integral_v<std::remove_pointer_t<decltype(n)>>) row.number(*n);
+      }, cell);
     } else {
       row.amount(*std::get<values::Decimal*>(cell));
     }

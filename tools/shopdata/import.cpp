@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "app/customer_record.h"
 #include "app/setup_files.h"
@@ -173,7 +174,10 @@ std::string Fill(const CsvColumn<Vars>& column, const std::string& cell, Vars& r
         return quoted + " is not a whole number from " + std::to_string(column.low) + " to " +
                std::to_string(column.high);
       }
-      *std::get<int16_t*>(field) = static_cast<int16_t>(*value);
+      std::visit([&](auto* n) {
+        using Number = std::remove_pointer_t<decltype(n)>;
+        if constexpr (std::is_integral_v<Number>) *n = static_cast<Number>(*value);
+      }, field);
       return {};
     }
     case CellKind::Amount: {
