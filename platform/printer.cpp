@@ -1,9 +1,12 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +58,15 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
   return Status::Ok();
 }
 
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Status TooManyOfName(const std::string& path) {
+  return Status::Error("cannot create " + path + ": too many reports of that name", EEXIST);
+}
+
 // A name part as a file name takes it: letters, digits, "-" and "_".
 std::string FileNamePart(const std::string& text, const char* fallback) {
   std::string part;
@@ -73,47 +85,55 @@ std::string JobStamp(const std::string& dos_date, const std::string& dos_time) {
          dos_time.substr(3, 2) + dos_time.substr(6, 2);
 }
 
-JobFileDevice::~JobFileDevice() {
-  if (isOpen()) static_cast<void>(close());
-}
-
 Status JobFileDevice::open() {
   if (isOpen()) return Status::Error("file " + path_ + " is already open for a report", EBUSY);
   if (dir_.empty()) return Status::Error("no directory to write reports to", EINVAL);
   write_error_ = Status::Ok();
+  for (same_name_ = 1; same_name_ <= kMaxSameName; ++same_name_) {
+    path_ = candidateName();
+    if (Exists(path_)) continue;
+    Status created = work_.create(path_);
+    if (created.ok()) return created;
+    if (created.err() != EEXIST) return created;
+  }
+  return TooManyOfName(path_);
+}
+
+// DIR/program-report-stamp[-n]EXT, n counting from 2.
+std::string JobFileDevice::candidateName() const {
   std::string base = dir_ + "/" + FileNamePart(job_.program, "report") + "-" + FileNamePart(job_.report, "report");
   if (!job_.stamp.empty()) base += "-" + job_.stamp;
-  for (int n = 1; n <= kMaxSameName; ++n) {
-    path_ = base + (n == 1 ? "" : "-" + std::to_string(n)) + extension_;
-    int fd;
-    do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      fd_ = fd;
-      return Status::Ok();
-    }
-    if (errno != EEXIST) return Status::FromErrno("cannot create", path_, errno);
-  }
-  return Status::Error("cannot create " + path_ + ": too many reports of that name", EEXIST);
+  return base + (same_name_ == 1 ? "" : "-" + std::to_string(same_name_)) + extension_;
 }
 
 Status JobFileDevice::write(std::string_view bytes) {
   if (!isOpen()) return NotOpen();
   if (!write_error_.ok()) return write_error_;
-  write_error_ = WriteAll(fd_, bytes, path_);
+  write_error_ = WriteAll(work_.fd(), bytes, path_);
   return write_error_;
 }
 
+// A job cut short or failed leaves nothing; a whole one gets its name, the
+// next free one when another station took it meanwhile.
 Status JobFileDevice::close() {
   if (!isOpen()) return NotOpen();
-  const int closed = ::close(fd_);
-  const int err = errno;
-  fd_ = -1;
-  if (!write_error_.ok()) return write_error_;
-  if (closed != 0) return Status::FromErrno("cannot close", path_, err);
-  return Status::Ok();
+  if (!write_error_.ok()) {
+    work_.discard();
+    return write_error_;
+  }
+  for (; same_name_ <= kMaxSameName; ++same_name_) {
+    path_ = candidateName();
+    Status named = work_.publish(path_);
+    if (named.err() != EEXIST) {
+      if (!named.ok()) work_.discard();
+      return named;
+    }
+  }
+  work_.discard();
+  return TooManyOfName(path_);
 }
+
+void JobFileDevice::abandon() { work_.discard(); }
 
 PdfPrinter::PdfPrinter(std::string dir, const Environment& env) : file_(std::move(dir), ".pdf") {
   paper_status_ = PaperSetting(env, &paper_);
@@ -148,8 +168,11 @@ Status PdfPrinter::close() {
     std::fprintf(stderr, "%s: printer type %d has no code %s; dropped\n", path().c_str(), job_.printer_type,
                  code.c_str());
   pdf_.reset();
-  Status closed = file_.close();
-  return closed.ok() ? drawn : closed;
+  if (!drawn.ok()) {
+    file_.abandon();
+    return drawn;
+  }
+  return file_.close();
 }
 
 Status RenderPrinterFile(const std::string& input, int printer_type, const Paper& paper, const std::string& output,
@@ -213,14 +236,58 @@ Status HostPrinter::open() {
   return piped() ? openPipe() : openFile();
 }
 
+// A regular file gets each job whole: the job is spooled to a work file and
+// appended in one piece when it closes. A device or a FIFO takes the bytes as
+// they come. A relative name lies in the shop directory, where another
+// operator could plant a link: it is not followed.
 Status HostPrinter::openFile() {
+  int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  if (device_[0] != '/') flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(device_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd = ::open(device_.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) return Status::Error("printer " + device_ + " is a symbolic link: not followed", ELOOP);
   if (fd < 0) return Status::FromErrno("cannot open printer", device_, errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (Status s = spool_.create(device_); !s.ok()) {
+      ::close(fd);
+      return s;
+    }
+    target_ = fd;
+    fd_ = spool_.fd();
+    return Status::Ok();
+  }
   fd_ = fd;
   return Status::Ok();
+}
+
+// Appends the spooled job to the printer file under its lock, with signals
+// held back; a write that fails takes the file back to its length before.
+Status HostPrinter::appendSpool() {
+  sigset_t ending, old;
+  sigfillset(&ending);
+  for (int sync_signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&ending, sync_signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &old);
+  while (::flock(target_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  Status result;
+  struct stat st;
+  const off_t before = ::fstat(target_, &st) == 0 ? st.st_size : -1;
+  char block[1 << 16];
+  for (off_t at = 0; result.ok();) {
+    const ssize_t n = ::pread(spool_.fd(), block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = Status::FromErrno("cannot read", WorkFile::WorkNameOf(device_), errno);
+    if (n <= 0) break;
+    result = WriteAll(target_, std::string_view(block, static_cast<size_t>(n)), device_);
+    at += n;
+  }
+  if (!result.ok() && before >= 0) static_cast<void>(::ftruncate(target_, before));
+  ::flock(target_, LOCK_UN);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return result;
 }
 
 Status HostPrinter::openPipe() {
@@ -262,10 +329,18 @@ Status HostPrinter::write(std::string_view bytes) {
 
 Status HostPrinter::close() {
   if (!isOpen()) return NotOpen();
+  Status result = write_error_;
+  if (target_ >= 0) {
+    if (result.ok()) result = appendSpool();
+    spool_.discard();
+    const int closed = ::close(target_);
+    if (closed != 0 && result.ok()) result = Status::FromErrno("cannot close printer", device_, errno);
+    target_ = fd_ = -1;
+    return result;
+  }
   int closed = ::close(fd_);
   int close_err = errno;
   fd_ = -1;
-  Status result = write_error_;
   if (piped()) {
     Status command_status = waitForCommand();
     if (!command_status.ok()) result = command_status;

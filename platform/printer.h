@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/pdf_pages.h"
 #include "platform/status.h"
+#include "platform/work_files.h"
 
 namespace shop::platform {
 
@@ -43,8 +44,8 @@ class Printer {
   virtual bool isOpen() const = 0;
 };
 
-// SHOP_PRINTER: a host file path, output appended (default LPT1.PRN in the
-// current directory), or "|command", output piped to "/bin/sh -c command"
+// SHOP_PRINTER: a host file path, each whole job appended (default LPT1.PRN
+// in the current directory), or "|command", output piped to "/bin/sh -c command"
 // with the command's output discarded and its error output kept for the
 // message. A command that stops reading never kills the program (no SIGPIPE).
 class HostPrinter : public Printer {
@@ -61,11 +62,14 @@ class HostPrinter : public Printer {
   std::string command() const { return device_.substr(1); }
   Status openFile();
   Status openPipe();
+  Status appendSpool();
   Status waitForCommand();
   std::string commandErrorText();
 
   std::string device_;
-  int fd_ = -1;
+  int fd_ = -1;      // where write() goes: the spool, a device or the pipe
+  int target_ = -1;  // the printer file a spooled job is appended to
+  WorkFile spool_;
   pid_t child_ = -1;
   int error_output_ = -1;  // the command's error output
   Status write_error_;
@@ -73,23 +77,28 @@ class HostPrinter : public Printer {
 
 // Each job as a new file DIR/program-report-stamp.EXT (with "-2", "-3" ...
 // before the extension when that name is taken), the bytes as they come:
-// SHOP_CSV's report rows.
+// SHOP_CSV's report rows. The job is written under a work name and named
+// when it closes whole; one that fails or is cut short leaves no file.
 class JobFileDevice : public Printer {
  public:
   JobFileDevice(std::string dir, std::string extension) : dir_(std::move(dir)), extension_(std::move(extension)) {}
-  ~JobFileDevice() override;
   void nameJob(const PrintJob& job) override { job_ = job; }
   Status open() override;
   Status write(std::string_view bytes) override;
   Status close() override;
-  bool isOpen() const override { return fd_ >= 0; }
+  bool isOpen() const override { return work_.isOpen(); }
+  // Ends the open job without a file.
+  void abandon();
   const std::string& path() const { return path_; }
 
  private:
+  std::string candidateName() const;
+
   std::string dir_, extension_;
   PrintJob job_;
   std::string path_;
-  int fd_ = -1;
+  int same_name_ = 1;
+  WorkFile work_;
   Status write_error_;
 };
 

@@ -13,6 +13,7 @@
 #include "programs/physcnt/physical_file.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
+#include "tests/support/child_watchdog.h"
 #include "tests/network/station_fixture.h"
 #include "tests/startup/shop_fixture.h"
 
@@ -87,6 +88,7 @@ class ChildStation {
     EXPECT_EQ(::pipe(ready), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      shop::testing::ArmChildWatchdog();
       ::close(keys[1]);
       ::close(ready[0]);
       PipeConsole console(keys[0], ready[1]);

@@ -1,10 +1,16 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "platform/work_files.h"
+#include "tests/support/shell_run.h"
 
 namespace shop::platform {
 namespace {
@@ -100,6 +106,98 @@ TEST_F(HostPrinterTest, JobsDoNotNest) {
   ASSERT_TRUE(printer.open().ok());
   EXPECT_EQ(printer.open().err(), EBUSY);
   EXPECT_TRUE(printer.close().ok());
+}
+
+TEST_F(HostPrinterTest, AFileJobIsSpooledAndASignalLeavesTheFileAsItWas) {
+  std::ofstream(out(), std::ios::binary) << "earlier job\r\n";
+  env.set("SHOP_PRINTER", out());
+  HostPrinter printer(env);
+  ASSERT_TRUE(printer.open().ok());
+  ASSERT_TRUE(printer.write(kReport).ok());
+  EXPECT_EQ(content(), "earlier job\r\n");
+  EXPECT_TRUE(fs::exists(WorkFile::WorkNameOf(out())));
+  RemoveHeldWorkFiles();  // what an ending signal does
+  EXPECT_FALSE(fs::exists(WorkFile::WorkNameOf(out())));
+  EXPECT_EQ(content(), "earlier job\r\n");
+}
+
+// The file-size limit of the process, SIGXFSZ ignored as the programs do,
+// for the life of the value.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+  }
+  rlimit old_limit{};
+  sighandler_t old_handler;
+};
+
+TEST_F(HostPrinterTest, AJobPastTheFileSizeLimitIsAWriteErrorAndAppendsNothing) {
+  std::ofstream(out(), std::ios::binary) << "earlier job\r\n";
+  env.set("SHOP_PRINTER", out());
+  HostPrinter printer(env);
+  FileSizeLimit limit(100);
+  ASSERT_TRUE(printer.open().ok());
+  const Status written = printer.write(std::string(1000, 'x'));
+  EXPECT_EQ(written.err(), EFBIG) << written.message();
+  EXPECT_NE(written.message().find(out()), std::string::npos) << written.message();
+  EXPECT_EQ(printer.close().err(), EFBIG);
+  EXPECT_EQ(content(), "earlier job\r\n");
+  EXPECT_FALSE(fs::exists(WorkFile::WorkNameOf(out())));
+}
+
+TEST_F(HostPrinterTest, ALinkPlantedAsTheShopsPrinterFileIsNotFollowed) {
+  std::ofstream(dir / "private.txt") << "mine\n";
+  fs::create_symlink(dir / "private.txt", dir / "LPT1.PRN");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  HostPrinter printer(env);  // the default, LPT1.PRN in the current directory
+  const Status s = printJob(printer, kReport);
+  fs::current_path(cwd);
+  EXPECT_EQ(s.err(), ELOOP);
+  EXPECT_EQ(s.message(), "printer LPT1.PRN is a symbolic link: not followed");
+  EXPECT_EQ(testing::ReadBytes((dir / "private.txt").string()), "mine\n");
+}
+
+struct JobFileTest : HostPrinterTest {
+  JobFileDevice device{dir.string(), ".csv"};
+  JobFileTest() { device.nameJob({"inactrpt", "over60", 0, "20260615-140500"}); }
+  std::string named(const std::string& suffix) const { return (dir / ("inactrpt-over60-20260615-140500" + suffix)).string(); }
+};
+
+TEST_F(JobFileTest, AJobIsNamedOnlyWhenItClosesWhole) {
+  ASSERT_TRUE(device.open().ok());
+  ASSERT_TRUE(device.write("a,b\r\n").ok());
+  EXPECT_EQ(device.path(), named(".csv"));
+  EXPECT_FALSE(fs::exists(named(".csv")));
+  EXPECT_TRUE(fs::exists(WorkFile::WorkNameOf(named(".csv"))));
+  std::ofstream(named(".csv")) << "another station's\n";  // the name taken meanwhile
+  ASSERT_TRUE(device.close().ok());
+  EXPECT_EQ(device.path(), named("-2.csv"));
+  EXPECT_EQ(testing::ReadBytes(named("-2.csv")), "a,b\r\n");
+  EXPECT_EQ(testing::ReadBytes(named(".csv")), "another station's\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(JobFileTest, AJobThatFailedOrWasAbandonedLeavesNoFile) {
+  {
+    FileSizeLimit limit(10);
+    ASSERT_TRUE(device.open().ok());
+    EXPECT_EQ(device.write(std::string(100, 'x')).err(), EFBIG);
+    EXPECT_EQ(device.close().err(), EFBIG);
+  }
+  ASSERT_TRUE(device.open().ok());
+  ASSERT_TRUE(device.write("a,b\r\n").ok());
+  device.abandon();
+  EXPECT_FALSE(device.isOpen());
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
