@@ -4,6 +4,7 @@
 #include "programs/agingrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 #include "tests/support/golden.h"
+#include "tests/support/pdf_read.h"
 
 namespace shop::agingrpt {
 namespace {
@@ -53,6 +54,18 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"over90_dotmatrix", AgingChoice::Over90, 8},
                       GoldenCase{"all_dotmatrix", AgingChoice::All, 8}),
     [](const ::testing::TestParamInfo<GoldenCase>& param_info) { return param_info.param.name; });
+
+// Printer types whose pitch is too wide for the report's lines on the paper.
+class AgingPdf : public AgingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AgingPdf, EveryCharacterOfEveryLineIsOnThePage) {
+  startUp(app::kAgingrptStartUp, GetParam());
+  writeShop();
+  const std::string bytes = runReport(AgingChoice::All);
+  shop::testing::ExpectPdfHoldsEveryLine(bytes, GetParam(), p.printer.PrinterCodes, "aging" + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AgingPdf, ::testing::Values(10, 12));
 
 struct AgeCase {
   const char* ticket;

@@ -192,6 +192,15 @@ inline PageLines PrintedLines(std::string bytes, const ui::PrinterCodeSet& codes
   return printed;
 }
 
+// A report's bytes rendered as printer type N prints them hold every
+// character of every printed line, page by page (pdftotext -layout).
+inline void ExpectPdfHoldsEveryLine(const std::string& bytes, int printer_type, const ui::PrinterCodeSet& codes,
+                                    const std::string& name) {
+  if (CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "the PDF tools are not installed";
+  const std::string pdf = RenderPdf(bytes, printer_type, name);
+  EXPECT_EQ(LayoutWords(pdf), CollapsedBlanks(PrintedLines(bytes, codes))) << name;
+}
+
 // pdftoppm's gray image of one page at dpi.
 struct GrayPage {
   int width = 0, height = 0;
