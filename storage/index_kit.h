@@ -75,6 +75,9 @@ struct KitResult {
   std::string key;
   int key_length = 0;  // K - 1 of the index the entry belongs to
   bool integer_key = false;
+  // The host's first failure in the command (the file and the reason), ok
+  // when none failed; the status above stays the kit's own.
+  platform::Status cause;
 
   bool positioned() const { return !key.empty(); }
   // The key text without its zero fill; an integer key in decimal.
@@ -113,6 +116,7 @@ class IndexKit {
   uint32_t last_record_ = 0;
   std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
   std::vector<std::string_view> fields_;  // the fields of the command running
+  platform::Status cause_;  // the running command's first host failure
   KitResult result_;  // kept, so that its key keeps its buffer from command to command
 };
 

@@ -93,7 +93,9 @@ std::string IndexStatusText(int status) {
 void CheckIndexStatus(StorageContext& p) {
   const int status = p.index.IndexStatus;
   if (IsOrdinaryOutcome(status)) return;
-  const std::string message = ErrorMessage(p.index.IndexCommandText, status);
+  const platform::Status& cause = p.index.IndexCause;
+  const std::string message =
+      cause.ok() ? ErrorMessage(p.index.IndexCommandText, status) : " * " + platform::TitleCased(cause.message()) + " * ";
   if (IsFatal(status)) EndProgram(p, message);
   ui::ShowMessageBar(p, message);
   ui::WaitForEsc(p);
@@ -104,10 +106,12 @@ void ExecuteIndexCommand(StorageContext& p) {
   s.IndexRecordNumber = 0;
   s.IndexStatus = 0;
   s.current_entry.clear();
+  s.IndexCause = platform::Status::Ok();
   if (!s.kit_entry) StartIndexKit(p);
   const KitResult result = s.kit_entry(s.IndexCommandText);
   s.IndexStatus = static_cast<int16_t>(result.status);
   s.current_entry = result.key;
+  s.IndexCause = result.cause;
   CheckIndexStatus(p);
   const uint32_t record = result.record & 0xFFFFu;
   if (record > static_cast<uint32_t>(kMaxRecordNumber)) EndProgram(p, kOverflowMessage);
