@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -26,12 +28,16 @@ constexpr const char* kDefaultDevice = "LPT1.PRN";
 constexpr const char* kPdfPrefix = "pdf:";
 constexpr int kMaxSameName = 1000;
 constexpr size_t kErrorTextMax = 200;
+constexpr int kPollMs = 10;
 
 Status NotOpen() { return Status::Error("the printer is not open", EBADF); }
 
 // Writes all bytes with SIGPIPE blocked, so a reader that has gone away gives
 // EPIPE instead of ending the program; a SIGPIPE raised here is taken back.
-Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
+// A descriptor that would block (a full pipe) waits for wait_writable, which
+// is false when the writer should give up (ETIMEDOUT).
+Status WriteAll(int fd, std::string_view bytes, const std::string& device,
+                const std::function<bool()>& wait_writable = {}) {
   sigset_t pipe_only, old_mask, pending;
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
@@ -42,8 +48,9 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && wait_writable && wait_writable()) continue;
     if (n < 0) {
-      err = errno;
+      err = errno == EAGAIN ? ETIMEDOUT : errno;
       break;
     }
     done += static_cast<size_t>(n);
@@ -56,6 +63,25 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& device) {
   if (err == EPIPE) return Status::Error("printer " + device + " stopped taking output (broken pipe)", EPIPE);
   if (err) return Status::FromErrno("cannot write to printer", device, err);
   return Status::Ok();
+}
+
+// A child's error output as one line: line ends as blanks, other control
+// characters shown as ^X, so no escape sequence reaches the terminal.
+std::string VisibleText(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r' || c == '\t') {
+      if (!shown.empty() && shown.back() != ' ') shown += ' ';
+    } else if (byte < 32 || byte == 127) {
+      shown += '^';
+      shown += static_cast<char>(byte == 127 ? '?' : byte + 64);
+    } else {
+      shown += c;
+    }
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
 }
 
 bool Exists(const std::string& path) {
@@ -304,9 +330,16 @@ Status HostPrinter::openPipe() {
     posix_spawn_file_actions_adddup2(&actions, error_output_, STDERR_FILENO);
   else
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Its own process group, so that a command that has to be ended is ended
+  // with every process it started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::string cmd = command();
   char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), cmd.data(), nullptr};
-  int err = posix_spawn(&child_, "/bin/sh", &actions, nullptr, argv, environ);
+  int err = posix_spawn(&child_, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (err != 0) {
@@ -317,14 +350,56 @@ Status HostPrinter::openPipe() {
     return Status::FromErrno("cannot start printer", device_, err);
   }
   fd_ = fds[1];
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);  // a full pipe waits in awaitCommand
   return Status::Ok();
 }
 
 Status HostPrinter::write(std::string_view bytes) {
   if (!isOpen()) return NotOpen();
   if (!write_error_.ok()) return write_error_;
-  write_error_ = WriteAll(fd_, bytes, device_);
+  if (!piped()) {
+    write_error_ = WriteAll(fd_, bytes, device_);
+    return write_error_;
+  }
+  Wait waited = Wait::kReady;
+  const auto writable = [&] {
+    waited = awaitCommand([&] {
+      pollfd out{fd_, POLLOUT, 0};
+      return ::poll(&out, 1, kPollMs) > 0;
+    });
+    return waited == Wait::kReady;
+  };
+  write_error_ = WriteAll(fd_, bytes, device_, writable);
+  if (waited != Wait::kReady) {
+    write_error_ = endCommand(waited);
+  } else if (write_error_.err() == EPIPE) {
+    // The command stopped reading: its own failure says why, when it failed.
+    Status command_status = waitForCommand();
+    if (!command_status.ok()) write_error_ = command_status;
+  }
   return write_error_;
+}
+
+HostPrinter::Wait HostPrinter::awaitCommand(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
+  while (!ready()) {
+    if (abandon_ && abandon_()) return Wait::kAbandoned;
+    if (std::chrono::steady_clock::now() >= deadline) return Wait::kTimedOut;
+  }
+  return Wait::kReady;
+}
+
+// Ends the command and its processes; the message says why.
+Status HostPrinter::endCommand(Wait why) {
+  ::kill(-child_, SIGKILL);
+  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  const std::string errors = commandErrorText();
+  const std::string what = "printer command \"" + command() + "\"";
+  if (why == Wait::kAbandoned) return Status::Error(what + " ended: the job was abandoned" + errors, ECANCELED);
+  return Status::Error(what + " ended: it did not take the job within " + std::to_string(patience_.count()) + " s" + errors,
+                       ETIMEDOUT);
 }
 
 Status HostPrinter::close() {
@@ -351,14 +426,22 @@ Status HostPrinter::close() {
 }
 
 Status HostPrinter::waitForCommand() {
+  if (child_ < 0) return Status::Ok();  // already waited for, when its pipe broke
   int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(child_, &status, 0);
-  } while (r < 0 && errno == EINTR);
+  pid_t r = 0;
+  const Wait waited = awaitCommand([&] {
+    r = ::waitpid(child_, &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) {
+      ::poll(nullptr, 0, kPollMs);
+      return false;
+    }
+    return true;
+  });
+  if (waited != Wait::kReady) return endCommand(waited);
+  const int wait_err = errno;
   child_ = -1;
   std::string errors = commandErrorText();
-  if (r < 0) return Status::FromErrno("cannot wait for printer", device_, errno);
+  if (r < 0) return Status::FromErrno("cannot wait for printer", device_, wait_err);
   std::string what = "printer command \"" + command() + "\"";
   if (WIFSIGNALED(status))
     return Status::Error(what + " was ended by signal " + std::to_string(WTERMSIG(status)) + errors, EIO);
@@ -367,7 +450,7 @@ Status HostPrinter::waitForCommand() {
   return Status::Ok();
 }
 
-// ": " and the first line of what the command wrote to its error output.
+// ": " and what the command wrote to its error output, as one visible line.
 std::string HostPrinter::commandErrorText() {
   if (error_output_ < 0) return "";
   char buf[kErrorTextMax];
@@ -375,8 +458,7 @@ std::string HostPrinter::commandErrorText() {
   ::close(error_output_);
   error_output_ = -1;
   if (n <= 0) return "";
-  std::string text(buf, static_cast<size_t>(n));
-  text = text.substr(0, text.find('\n'));
+  const std::string text = VisibleText(std::string_view(buf, static_cast<size_t>(n)));
   return text.empty() ? "" : ": " + text;
 }
 

@@ -5,6 +5,8 @@
 // close() when it is done, so a piped job prints then, not at program exit.
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,12 +44,18 @@ class Printer {
   // command waited for. Error when the command failed or a write failed.
   virtual Status close() = 0;
   virtual bool isOpen() const = 0;
+  // Asked while the device waits for a command that does not take the job:
+  // true abandons the job (only a command waits).
+  virtual void setAbandonCheck(std::function<bool()> check) { static_cast<void>(check); }
 };
 
 // SHOP_PRINTER: a host file path, each whole job appended (default LPT1.PRN
 // in the current directory), or "|command", output piped to "/bin/sh -c command"
 // with the command's output discarded and its error output kept for the
-// message. A command that stops reading never kills the program (no SIGPIPE).
+// message. A command that stops reading never kills the program (no SIGPIPE);
+// one that does not take the job within 30 s (its pipe stays full, or it does
+// not end once the job is sent), or whose job is abandoned meanwhile, is
+// ended with every process it started.
 class HostPrinter : public Printer {
  public:
   explicit HostPrinter(const Environment& env);
@@ -56,8 +64,16 @@ class HostPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  void setAbandonCheck(std::function<bool()> check) override { abandon_ = std::move(check); }
+  // How long a command may take to take the job; 30 s unless a test says.
+  void setPatience(std::chrono::seconds patience) { patience_ = patience; }
 
  private:
+  enum class Wait { kReady, kTimedOut, kAbandoned };
+  // Polls ready (which waits a little itself) until it is true, the job is
+  // abandoned, or the patience runs out.
+  Wait awaitCommand(const std::function<bool()>& ready);
+  Status endCommand(Wait why);
   bool piped() const { return !device_.empty() && device_[0] == '|'; }
   std::string command() const { return device_.substr(1); }
   Status openFile();
@@ -73,6 +89,8 @@ class HostPrinter : public Printer {
   pid_t child_ = -1;
   int error_output_ = -1;  // the command's error output
   Status write_error_;
+  std::function<bool()> abandon_;
+  std::chrono::seconds patience_{30};
 };
 
 // Each job as a new file DIR/program-report-stamp.EXT (with "-2", "-3" ...

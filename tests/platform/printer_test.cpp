@@ -68,7 +68,7 @@ TEST_F(HostPrinterTest, AFailingDeviceOrCommandIsAnError) {
   const Case cases[] = {
       {"|exit 3", "printer command \"exit 3\" failed with exit code 3"},
       {"|echo out of paper >&2; exit 1", "failed with exit code 1: out of paper"},
-      {"|no-such-printer-command-x", "exit code 127: "},
+      {"|no-such-printer-command-x -d counter", "exit code 127: sh: 1: no-such-printer-command-x: not found"},
       {"|kill -9 $$", "was ended by signal 9"},
       {"|  ", "no command after \"|\""},
       {"/no/such/dir/LPT1.PRN", "cannot open printer /no/such/dir/LPT1.PRN: "},
@@ -96,6 +96,59 @@ TEST_F(HostPrinterTest, ACommandThatStopsReadingIsABrokenPipeNotADeadProgram) {
   EXPECT_EQ(printer.close().err(), EPIPE);
   // The next job starts afresh.
   EXPECT_TRUE(printJob(printer, "ok").ok());
+}
+
+// However much of the job the command took before it failed, the message
+// is its failure; what it wrote to its error output is shown whole, its
+// control characters made visible.
+TEST_F(HostPrinterTest, AFailingCommandIsToldOneWayWithItsErrorOutputVisible) {
+  const std::string megabyte(1 << 20, 'x');
+  for (const std::string& job : {kReport, megabyte}) {
+    env.set("SHOP_PRINTER", "|false");
+    HostPrinter failing(env);
+    EXPECT_EQ(printJob(failing, job).message(), "printer command \"false\" failed with exit code 1") << job.size();
+    env.set("SHOP_PRINTER", "|printf '\\033[2J\\033[Hout of paper\\nat the counter\\n' >&2; exit 2");
+    HostPrinter clearing(env);
+    const std::string message = printJob(clearing, job).message();
+    EXPECT_NE(message.find("failed with exit code 2: ^[[2J^[[Hout of paper at the counter"), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+  }
+}
+
+// A command that never ends, or whose pipe stays full, is ended with the
+// processes it started once its time is up, or at once when the job is
+// abandoned.
+TEST_F(HostPrinterTest, ACommandThatDoesNotTakeTheJobIsEnded) {
+  const std::string pid_file = (dir / "sleeper.pid").string();
+  const std::string megabyte(1 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::string job;
+    bool abandon;
+    int err;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"never ends", kReport, false, ETIMEDOUT, "ended: it did not take the job within 1 s"},
+      {"pipe stays full", megabyte, false, ETIMEDOUT, "ended: it did not take the job within 1 s"},
+      {"abandoned", kReport, true, ECANCELED, "ended: the job was abandoned"},
+  };
+  for (const Case& c : cases) {
+    env.set("SHOP_PRINTER", "|sleep 30 & echo $! > " + pid_file + "; wait");
+    HostPrinter printer(env);
+    printer.setPatience(std::chrono::seconds(1));
+    int asked = 0;
+    if (c.abandon) printer.setAbandonCheck([&] { return ++asked > 3; });
+    const Status s = printJob(printer, c.job);
+    EXPECT_EQ(s.err(), c.err) << c.what << ": " << s.message();
+    EXPECT_NE(s.message().find(c.message), std::string::npos) << c.what << ": " << s.message();
+    const pid_t sleeper = std::stoi(testing::ReadBytes(pid_file));
+    // Ended: gone, or a zombie its new parent has yet to reap.
+    const std::string stat = testing::ReadBytes("/proc/" + std::to_string(sleeper) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << c.what << ": " << stat;
+    EXPECT_FALSE(printer.isOpen()) << c.what;
+  }
 }
 
 TEST_F(HostPrinterTest, JobsDoNotNest) {
