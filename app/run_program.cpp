@@ -4,6 +4,7 @@
 
 #include "frame/setup_parse.h"
 #include "platform/host_machine.h"
+#include "print/pdf_sink.h"
 
 namespace shop::app {
 namespace {
@@ -25,7 +26,7 @@ std::string StationPresenceName(int connection) { return "SHOP STATION " + std::
 
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body) {
   platform::HostMachine machine;
-  if (platform::Status s = machine.open(options.with_terminal); !s.ok()) {
+  if (platform::Status s = machine.open(options.with_terminal, print::PdfPageSinks); !s.ok()) {
     std::fprintf(stderr, "%s: %s\n", options.name.c_str(), s.message().c_str());
     return 1;
   }

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/print_render.h"
 
 extern char** environ;
 
@@ -161,9 +160,7 @@ Status JobFileDevice::close() {
 
 void JobFileDevice::abandon() { work_.discard(); }
 
-PdfPrinter::PdfPrinter(std::string dir, const Environment& env) : file_(std::move(dir), ".pdf") {
-  paper_status_ = PaperSetting(env, &paper_);
-}
+PdfPrinter::PdfPrinter(std::string dir, PageSinkMaker make) : file_(std::move(dir), ".pdf"), make_(std::move(make)) {}
 
 PdfPrinter::~PdfPrinter() {
   if (isOpen()) static_cast<void>(close());
@@ -171,11 +168,12 @@ PdfPrinter::~PdfPrinter() {
 
 Status PdfPrinter::open() {
   if (isOpen()) return Status::Error("printer " + path() + " is already printing a report", EBUSY);
-  if (!paper_status_.ok()) return paper_status_;
+  if (!make_) return Status::Error("this program does not draw PDF pages", ENOTSUP);
   if (Status s = file_.open(); !s.ok()) return s;
   const auto out = [this](std::string_view bytes) { return file_.write(bytes).ok(); };
-  if (Status s = PdfJob::Open(out, path(), paper_, job_.printer_type, &pdf_); !s.ok()) {
-    static_cast<void>(file_.close());
+  if (Status s = make_(out, path(), job_.printer_type, &sink_); !s.ok()) {
+    sink_.reset();
+    file_.abandon();
     return s;
   }
   return Status::Ok();
@@ -183,17 +181,17 @@ Status PdfPrinter::open() {
 
 Status PdfPrinter::write(std::string_view bytes) {
   if (!isOpen()) return NotOpen();
-  pdf_->feed(bytes);
+  sink_->feed(bytes);
   return Status::Ok();
 }
 
 Status PdfPrinter::close() {
   if (!isOpen()) return NotOpen();
-  Status drawn = pdf_->finish();
-  for (const std::string& code : pdf_->unknownCodes())
+  Status drawn = sink_->finish();
+  for (const std::string& code : sink_->unknownCodes())
     std::fprintf(stderr, "%s: printer type %d has no code %s; dropped\n", path().c_str(), job_.printer_type,
                  code.c_str());
-  pdf_.reset();
+  sink_.reset();
   if (!drawn.ok()) {
     file_.abandon();
     return drawn;
@@ -201,44 +199,9 @@ Status PdfPrinter::close() {
   return file_.close();
 }
 
-Status RenderPrinterFile(const std::string& input, int printer_type, const Paper& paper, const std::string& output,
-                         std::vector<std::string>* unknown_codes, int* pages) {
-  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Status::FromErrno("cannot open", input, errno);
-  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    return Status::FromErrno("cannot create", output, err);
-  }
-  Status write_status;
-  const auto write_out = [&](std::string_view bytes) {
-    if (write_status.ok()) write_status = WriteAll(out, bytes, output);
-    return write_status.ok();
-  };
-  std::unique_ptr<PdfJob> pdf;
-  Status s = PdfJob::Open(write_out, output, paper, printer_type, &pdf);
-  char block[1 << 16];
-  for (ssize_t n = 1; s.ok() && n > 0;) {
-    n = ::read(in, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) s = Status::FromErrno("cannot read", input, errno);
-    if (n > 0) pdf->feed(std::string_view(block, static_cast<size_t>(n)));
-  }
-  ::close(in);
-  if (pdf) {
-    Status drawn = pdf->finish();
-    if (s.ok()) s = drawn;
-    *unknown_codes = pdf->unknownCodes();
-    *pages = pdf->pages();
-  }
-  if (::close(out) != 0 && s.ok()) s = Status::FromErrno("cannot close", output, errno);
-  return write_status.ok() ? s : write_status;
-}
-
-std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env) {
+std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env, const PageSinkMaker& pdf) {
   const std::string device = env.getOr("SHOP_PRINTER", "");
-  if (device.rfind(kPdfPrefix, 0) == 0) return std::make_unique<PdfPrinter>(device.substr(4), env);
+  if (device.rfind(kPdfPrefix, 0) == 0) return std::make_unique<PdfPrinter>(device.substr(4), pdf);
   return std::make_unique<HostPrinter>(env);
 }
 

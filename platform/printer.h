@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/pdf_pages.h"
 #include "platform/status.h"
 #include "platform/work_files.h"
 
@@ -120,37 +119,47 @@ class JobFileDevice : public Printer {
   Status write_error_;
 };
 
-// SHOP_PRINTER=pdf:DIR: each job rendered as the station's printer type
-// prints it, one PDF file a job in DIR, named as by JobFileDevice, on the
-// paper of SHOP_PAPER. The codes the printer type does not have are named
-// on standard error when the job ends.
+// What turns a job's bytes into the pages of a document: fed the bytes as
+// they come, finished when the job ends.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void feed(std::string_view bytes) = 0;
+  // The last page and the end of the document; an error when any failed.
+  virtual Status finish() = 0;
+  // The codes the printer type does not have, each named once.
+  virtual const std::vector<std::string>& unknownCodes() const = 0;
+};
+// Makes the sink of a job as the printer type prints it: the document's
+// bytes go to out, which is false when they could not be written; name
+// names the document in messages.
+using PageSinkMaker = std::function<Status(std::function<bool(std::string_view)> out, const std::string& name,
+                                           int printer_type, std::unique_ptr<PageSink>* sink)>;
+
+// SHOP_PRINTER=pdf:DIR: each job drawn by the sinks of make, one document a
+// job in DIR, named as by JobFileDevice. The codes the printer type does
+// not have are named on standard error when the job ends.
 class PdfPrinter : public Printer {
  public:
-  PdfPrinter(std::string dir, const Environment& env);
+  PdfPrinter(std::string dir, PageSinkMaker make);
   ~PdfPrinter() override;
   void nameJob(const PrintJob& job) override { file_.nameJob(job_ = job); }
   Status open() override;
   Status write(std::string_view bytes) override;
   Status close() override;
-  bool isOpen() const override { return pdf_ != nullptr; }
+  bool isOpen() const override { return sink_ != nullptr; }
   const std::string& path() const { return file_.path(); }
 
  private:
   JobFileDevice file_;
   PrintJob job_;
-  Status paper_status_;
-  Paper paper_;
-  std::unique_ptr<PdfJob> pdf_;
+  PageSinkMaker make_;
+  std::unique_ptr<PageSink> sink_;
 };
 
-// Renders a captured printer file (the bytes a report sent) to a PDF file as
-// printer type N prints them; the codes dropped and the page count are told.
-Status RenderPrinterFile(const std::string& input, int printer_type, const Paper& paper, const std::string& output,
-                         std::vector<std::string>* unknown_codes, int* pages);
-
-// The device SHOP_PRINTER names: "pdf:DIR" a PdfPrinter, anything else a
-// HostPrinter.
-std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env);
+// The device SHOP_PRINTER names: "pdf:DIR" a PdfPrinter drawing with pdf,
+// anything else a HostPrinter.
+std::unique_ptr<Printer> OpenPrinterDevice(const Environment& env, const PageSinkMaker& pdf);
 // SHOP_CSV=DIR: a JobFileDevice for .csv files in DIR; null when not set.
 std::unique_ptr<Printer> OpenCsvDevice(const Environment& env);
 

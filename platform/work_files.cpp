@@ -83,10 +83,12 @@ Status WorkFile::close() {
   return Status::Ok();
 }
 
-Status WorkFile::publish(const std::string& final_path) {
+Status WorkFile::publish(const std::string& final_path, bool replace) {
   if (work_.empty()) return Status::Error("no work file to name " + final_path, EBADF);
   if (Status s = close(); !s.ok()) return s;
-  if (::renameat2(AT_FDCWD, work_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
+  if (replace) {
+    if (::rename(work_.c_str(), final_path.c_str()) != 0) return Status::FromErrno("cannot name", final_path, errno);
+  } else if (::renameat2(AT_FDCWD, work_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL) return Status::FromErrno("cannot name", final_path, errno);
     // A file system without the flag: a hard link never replaces either.
     if (::link(work_.c_str(), final_path.c_str()) != 0) return Status::FromErrno("cannot name", final_path, errno);

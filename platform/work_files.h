@@ -37,8 +37,8 @@ class WorkFile {
   // Closes the descriptor; an error when the last bytes could not be written.
   Status close();
   // Renames the closed work file to final_path, never over a file there
-  // (EEXIST then, the work file kept for another try).
-  Status publish(const std::string& final_path);
+  // (EEXIST then, the work file kept for another try) unless replace is set.
+  Status publish(const std::string& final_path, bool replace = false);
   // Closes and removes the work file, if any.
   void discard();
 

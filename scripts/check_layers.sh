@@ -4,7 +4,7 @@
 # Usage: check_layers.sh [ROOT]   (ROOT defaults to the source tree)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
-layers=(platform values frame ui storage app programs tools)
+layers=(platform values frame ui print storage app programs tools)
 rank_of() {
   local i
   for i in "${!layers[@]}"; do

@@ -2,11 +2,11 @@
 // read back with the PDF tools, and every report's golden output rendered.
 #include <gtest/gtest.h>
 
-#include "platform/print_render.h"
+#include "print/print_render.h"
 #include "tests/support/pdf_read.h"
 #include "ui/printer.h"
 
-namespace shop::platform {
+namespace shop::print {
 namespace {
 
 using shop::testing::PageLines;
@@ -157,12 +157,12 @@ TEST(PdfPages, APageTooWideOrTooLongIsDrawnWholeWithinTheMargins) {
 
 TEST(PdfPages, LetterByDefaultA4BySetting) {
   Paper paper;
-  ASSERT_TRUE(PaperSetting(MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "A4"}}), &paper).ok());
+  ASSERT_TRUE(PaperSetting(platform::MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "A4"}}), &paper).ok());
   const std::string a4 = shop::testing::RenderPdf("x\r\n", 8, "a4", nullptr, paper);
   EXPECT_NE(shop::testing::CommandOutput("pdfinfo " + a4).find("(A4)"), std::string::npos);
-  ASSERT_TRUE(PaperSetting(MapEnvironment(), &paper).ok());
+  ASSERT_TRUE(PaperSetting(platform::MapEnvironment(), &paper).ok());
   EXPECT_EQ(paper.name, "letter");
-  EXPECT_FALSE(PaperSetting(MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "legal"}}), &paper).ok());
+  EXPECT_FALSE(PaperSetting(platform::MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "legal"}}), &paper).ok());
 }
 
 struct GoldenCase {
@@ -214,4 +214,4 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"agingrpt/golden/aging_over60_dotmatrix.prn", 8, 120.0 / 7, 2}));
 
 }  // namespace
-}  // namespace shop::platform
+}  // namespace shop::print

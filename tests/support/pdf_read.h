@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/pdf_pages.h"
-#include "platform/print_render.h"
+#include "print/pdf_pages.h"
+#include "print/print_render.h"
 #include "tests/support/shell_run.h"
 #include "ui/printer_state.h"
 
@@ -36,11 +36,11 @@ inline std::string TempPath(const std::string& name) {
 // Renders a job's bytes into a PDF file; its unknown codes into unknown.
 inline std::string RenderPdf(const std::string& bytes, int printer_type, const std::string& name,
                              std::vector<std::string>* unknown = nullptr,
-                             const platform::Paper& paper = platform::LetterPaper()) {
+                             const print::Paper& paper = print::LetterPaper()) {
   const std::string path = TempPath(name + ".pdf");
   std::string document;
-  std::unique_ptr<platform::PdfJob> job;
-  EXPECT_TRUE(platform::PdfJob::Open([&](std::string_view b) { return document.append(b), true; }, name, paper,
+  std::unique_ptr<print::PdfJob> job;
+  EXPECT_TRUE(print::PdfJob::Open([&](std::string_view b) { return document.append(b), true; }, name, paper,
                                      printer_type, &job)
                   .ok());
   job->feed(bytes);
@@ -90,22 +90,22 @@ inline size_t Utf8Length(const std::string& text) {
 }
 
 // How each page of a job's bytes is drawn on the paper.
-inline std::vector<platform::PageGeometry> PageGeometries(const std::string& bytes, int printer_type,
-                                                          const platform::Paper& paper = platform::LetterPaper()) {
-  std::vector<platform::PageGeometry> geometries;
-  for (const platform::PrintedPage& page : platform::InterpretPrinterJob(bytes, printer_type).pages)
-    geometries.push_back(platform::GeometryOf(page, paper));
+inline std::vector<print::PageGeometry> PageGeometries(const std::string& bytes, int printer_type,
+                                                          const print::Paper& paper = print::LetterPaper()) {
+  std::vector<print::PageGeometry> geometries;
+  for (const print::PrintedPage& page : print::InterpretPrinterJob(bytes, printer_type).pages)
+    geometries.push_back(print::GeometryOf(page, paper));
   return geometries;
 }
 
 // The pages' lines rebuilt from the words' boxes on each page's grid of the
 // pitch and line spacing; a word off the grid by more than a tenth of a cell
 // fails the test.
-inline PageLines GridLines(const std::string& path, double pitch, const std::vector<platform::PageGeometry>& geometry) {
+inline PageLines GridLines(const std::string& path, double pitch, const std::vector<print::PageGeometry>& geometry) {
   PageLines pages;
   const auto grid = [&](const PdfWord& w) { return geometry.at(static_cast<size_t>(w.page)); };
   const auto line_of = [&](const PdfWord& w) {
-    return static_cast<size_t>(((w.y_min + w.y_max) / 2 - platform::kTopMargin * 72) / (grid(w).line_height * 72));
+    return static_cast<size_t>(((w.y_min + w.y_max) / 2 - print::kTopMargin * 72) / (grid(w).line_height * 72));
   };
   std::vector<PdfWord> words = PdfWords(path);
   std::sort(words.begin(), words.end(), [&](const PdfWord& a, const PdfWord& b) {
@@ -114,7 +114,7 @@ inline PageLines GridLines(const std::string& path, double pitch, const std::vec
   for (const PdfWord& w : words) {
     if (static_cast<int>(pages.size()) <= w.page) pages.resize(static_cast<size_t>(w.page) + 1);
     const double cell = 72 * grid(w).x_scale / pitch;
-    const double column = (w.x_min - platform::kLeftMargin * 72) / cell;
+    const double column = (w.x_min - print::kLeftMargin * 72) / cell;
     EXPECT_NEAR(column, std::round(column), 0.1) << w.text;
     const size_t line = line_of(w);
     auto& lines = pages[static_cast<size_t>(w.page)];

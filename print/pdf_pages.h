@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/print_render.h"
+#include "print/print_render.h"
 #include "platform/status.h"
 
-namespace shop::platform {
+namespace shop::print {
+
+using platform::Environment;
+using platform::Status;
 
 struct Paper {
   std::string name;
@@ -93,4 +96,4 @@ class PdfJob {
   PrinterInterpreter interpreter_;
 };
 
-}  // namespace shop::platform
+}  // namespace shop::print

@@ -1,4 +1,4 @@
-#include "platform/pdf_pages.h"
+#include "print/pdf_pages.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -11,8 +11,10 @@
 #include "platform/cp437.h"
 #include "platform/text.h"
 
-namespace shop::platform {
+namespace shop::print {
 namespace {
+
+using platform::Utf8Of;
 
 constexpr double kPointsPerInch = 72;
 constexpr double kLineHeight = 1.0 / kLinesPerInch;
@@ -189,4 +191,4 @@ Status PdfJob::finish() {
   return writer_->close();
 }
 
-}  // namespace shop::platform
+}  // namespace shop::print
