@@ -158,12 +158,13 @@ Status JobFileDevice::close() {
   return TooManyOfName(path_);
 }
 
-void JobFileDevice::abandon() { work_.discard(); }
-
 PdfPrinter::PdfPrinter(std::string dir, PageSinkMaker make) : file_(std::move(dir), ".pdf"), make_(std::move(make)) {}
 
-PdfPrinter::~PdfPrinter() {
-  if (isOpen()) static_cast<void>(close());
+PdfPrinter::~PdfPrinter() { abandon(); }
+
+void PdfPrinter::abandon() {
+  sink_.reset();
+  file_.abandon();
 }
 
 Status PdfPrinter::open() {
@@ -172,8 +173,7 @@ Status PdfPrinter::open() {
   if (Status s = file_.open(); !s.ok()) return s;
   const auto out = [this](std::string_view bytes) { return file_.write(bytes).ok(); };
   if (Status s = make_(out, path(), job_.printer_type, &sink_); !s.ok()) {
-    sink_.reset();
-    file_.abandon();
+    abandon();
     return s;
   }
   return Status::Ok();
@@ -191,11 +191,11 @@ Status PdfPrinter::close() {
   for (const std::string& code : sink_->unknownCodes())
     std::fprintf(stderr, "%s: printer type %d has no code %s; dropped\n", path().c_str(), job_.printer_type,
                  code.c_str());
-  sink_.reset();
   if (!drawn.ok()) {
-    file_.abandon();
+    abandon();
     return drawn;
   }
+  sink_.reset();
   return file_.close();
 }
 
@@ -215,8 +215,17 @@ HostPrinter::HostPrinter(const Environment& env) : device_(env.getOr("SHOP_PRINT
   if (device_.empty()) device_ = kDefaultDevice;
 }
 
-HostPrinter::~HostPrinter() {
-  if (isOpen()) static_cast<void>(close());  // a job cut short: nothing left to tell
+HostPrinter::~HostPrinter() { abandon(); }
+
+void HostPrinter::abandon() {
+  if (!isOpen()) return;
+  if (target_ >= 0) {
+    spool_.discard();
+    ::close(target_);
+    target_ = fd_ = -1;
+    return;
+  }
+  static_cast<void>(close());
 }
 
 Status HostPrinter::open() {

@@ -43,6 +43,11 @@ class Printer {
   // command waited for. Error when the command failed or a write failed.
   virtual Status close() = 0;
   virtual bool isOpen() const = 0;
+  // Ends a job cut short: nothing of it is left under a name a reader would
+  // take for a whole report (a piped job is closed, its command waited for).
+  virtual void abandon() {
+    if (isOpen()) static_cast<void>(close());
+  }
   // Asked while the device waits for a command that does not take the job:
   // true abandons the job (only a command waits).
   virtual void setAbandonCheck(std::function<bool()> check) { static_cast<void>(check); }
@@ -63,6 +68,7 @@ class HostPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  void abandon() override;
   void setAbandonCheck(std::function<bool()> check) override { abandon_ = std::move(check); }
   // How long a command may take to take the job; 30 s unless a test says.
   void setPatience(std::chrono::seconds patience) { patience_ = patience; }
@@ -104,8 +110,7 @@ class JobFileDevice : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return work_.isOpen(); }
-  // Ends the open job without a file.
-  void abandon();
+  void abandon() override { work_.discard(); }
   const std::string& path() const { return path_; }
 
  private:
@@ -148,6 +153,7 @@ class PdfPrinter : public Printer {
   Status write(std::string_view bytes) override;
   Status close() override;
   bool isOpen() const override { return sink_ != nullptr; }
+  void abandon() override;
   const std::string& path() const { return file_.path(); }
 
  private:

@@ -103,7 +103,7 @@ bool OpenJob(UiContext& p) {
     ShowErrorWaitEsc(p, "No printer");
     return false;
   }
-  if (printer->isOpen()) static_cast<void>(printer->close());  // left open by a report that stopped
+  printer->abandon();  // a job left open by a report that stopped
   printer->nameJob(PrintJobOf(p));
   // Esc while a printer command keeps the report waiting abandons the job.
   printer->setAbandonCheck([&p] { return p.os.console->keyWaiting() && p.os.console->readKey() == platform::kCharEsc; });

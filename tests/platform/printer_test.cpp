@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/work_files.h"
+#include "print/pdf_sink.h"
 #include "tests/support/shell_run.h"
 
 namespace shop::platform {
@@ -217,6 +218,27 @@ TEST_F(HostPrinterTest, ALinkPlantedAsTheShopsPrinterFileIsNotFollowed) {
   EXPECT_EQ(s.err(), ELOOP);
   EXPECT_EQ(s.message(), "printer LPT1.PRN is a symbolic link: not followed");
   EXPECT_EQ(testing::ReadBytes((dir / "private.txt").string()), "mine\n");
+}
+
+// A report that stops before its end (the program leaves mid-job) leaves the
+// printer file as it was and no report file.
+TEST_F(HostPrinterTest, AJobCutShortLeavesNothing) {
+  std::ofstream(out(), std::ios::binary) << "earlier job\r\n";
+  env.set("SHOP_PRINTER", out());
+  const fs::path reports = dir / "reports";
+  fs::create_directories(reports);
+  std::vector<std::unique_ptr<Printer>> devices;
+  devices.push_back(std::make_unique<HostPrinter>(env));
+  devices.push_back(std::make_unique<JobFileDevice>(reports.string(), ".csv"));
+  devices.push_back(std::make_unique<PdfPrinter>(reports.string(), print::PdfPageSinks(env)));
+  for (auto& device : devices) {
+    ASSERT_TRUE(device->open().ok());
+    ASSERT_TRUE(device->write(kReport).ok());
+    device.reset();
+  }
+  EXPECT_EQ(content(), "earlier job\r\n");
+  EXPECT_TRUE(fs::is_empty(reports));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // out.prn, reports
 }
 
 struct JobFileTest : HostPrinterTest {
