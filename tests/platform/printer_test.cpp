@@ -136,18 +136,25 @@ TEST_F(HostPrinterTest, ACommandThatDoesNotTakeTheJobIsEnded) {
       {"abandoned", kReport, true, ECANCELED, "ended: the job was abandoned"},
   };
   for (const Case& c : cases) {
+    fs::remove(pid_file);
     env.set("SHOP_PRINTER", "|sleep 30 & echo $! > " + pid_file + "; wait");
     HostPrinter printer(env);
     printer.setPatience(std::chrono::seconds(1));
     int asked = 0;
-    if (c.abandon) printer.setAbandonCheck([&] { return ++asked > 3; });
+    std::error_code no_file;
+    if (c.abandon) printer.setAbandonCheck([&] { return fs::file_size(pid_file, no_file) > 0 && ++asked > 3; });
     const Status s = printJob(printer, c.job);
     EXPECT_EQ(s.err(), c.err) << c.what << ": " << s.message();
     EXPECT_NE(s.message().find(c.message), std::string::npos) << c.what << ": " << s.message();
     const pid_t sleeper = std::stoi(testing::ReadBytes(pid_file));
-    // Ended: gone, or a zombie its new parent has yet to reap.
-    const std::string stat = testing::ReadBytes("/proc/" + std::to_string(sleeper) + "/stat");
-    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << c.what << ": " << stat;
+    // Ended (once the kill is delivered): gone, or a zombie its new parent
+    // has yet to reap.
+    const auto ended = [&] {
+      const std::string stat = testing::ReadBytes("/proc/" + std::to_string(sleeper) + "/stat");
+      return stat.empty() || stat.find(") Z ") != std::string::npos;
+    };
+    for (int i = 0; i < 100 && !ended(); ++i) ::usleep(10000);
+    EXPECT_TRUE(ended()) << c.what;
     EXPECT_FALSE(printer.isOpen()) << c.what;
   }
 }
