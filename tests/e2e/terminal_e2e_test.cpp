@@ -118,11 +118,14 @@ TEST_F(TerminalE2e, UnknownTerminalTypeIsNamedAndFails) {
       << session.lastCapture();
 }
 
-// Under AddressSanitizer a fatal signal ends in its report (status 1).
+// Under AddressSanitizer a fatal signal ends in its report (status 1), which
+// is then the line keyview leaves.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kSegvStatus = "keyview ended 1";
+constexpr const char* kSegvLine = nullptr;
 #else
 constexpr const char* kSegvStatus = "keyview ended 139";
+constexpr const char* kSegvLine = "keyview: ended by SIGSEGV";
 #endif
 
 struct EndCase {
@@ -141,7 +144,7 @@ const EndCase kEnds[] = {
     {"QuitKey", "q", 0, "keyview ended 0", nullptr},
     {"CtrlC", "C-c", 0, "keyview ended 130", "keyview: ended by SIGINT"},
     {"Sigterm", nullptr, SIGTERM, "keyview ended 143", "keyview: ended by SIGTERM"},
-    {"Sigsegv", nullptr, SIGSEGV, kSegvStatus, "keyview: ended by SIGSEGV"},
+    {"Sigsegv", nullptr, SIGSEGV, kSegvStatus, kSegvLine},
     {"Sigusr1", nullptr, SIGUSR1, "keyview ended 138", "keyview: ended by SIGUSR1"},
     {"Sigxcpu", nullptr, SIGXCPU, "keyview ended 152", "keyview: ended by SIGXCPU"},
 };
@@ -164,6 +167,7 @@ TEST_P(TerminalRestored, AfterTheProgramEnds) {
     EXPECT_EQ(line, std::string::npos) << shown;
     return;
   }
+  ASSERT_NE(line, std::string::npos) << shown;
   EXPECT_EQ(shown.substr(line, shown.find('\n', line) - line), end.line) << shown;
   EXPECT_EQ(shown.find("keyview:", line + 1), std::string::npos) << shown;
 }

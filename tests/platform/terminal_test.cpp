@@ -23,8 +23,9 @@
 #include "tests/e2e/terminal_types.h"
 
 // The curses library keeps one block for good when newterm fails on an
-// unknown terminal type.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+// unknown terminal type; fontconfig (the PDF printer's tests) keeps its font
+// caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\nleak:libfontconfig.so\n"; }
 
 namespace shop::platform {
 namespace {

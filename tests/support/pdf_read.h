@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "print/pdf_pages.h"
 #include "print/print_render.h"
+#include "tests/support/font_cache_leaks.h"
 #include "tests/support/shell_run.h"
 #include "ui/printer_state.h"
 
