@@ -174,6 +174,7 @@ std::unique_ptr<Printer> OpenCsvDevice(const Environment& env);
 class MemoryPrinter : public Printer {
  public:
   void nameJob(const PrintJob& job) override { named.push_back(job); }
+  void setAbandonCheck(std::function<bool()> check) override { abandon_check = std::move(check); }
   Status open() override;
   Status write(std::string_view bytes) override;
   Status close() override;
@@ -183,6 +184,7 @@ class MemoryPrinter : public Printer {
   std::vector<PrintJob> named;    // every job named, oldest first
   std::string current;            // the open job's bytes
   Status open_error, close_error;
+  std::function<bool()> abandon_check;  // as the last job was given it
 
  private:
   bool open_ = false;
