@@ -247,12 +247,10 @@ Status HostPrinter::openFile() {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == ELOOP) return Status::Error("printer " + device_ + " is a symbolic link: not followed", ELOOP);
   if (fd < 0) return Status::FromErrno("cannot open printer", device_, errno);
+  // A directory that takes no work file (the printer file alone writable)
+  // gets the bytes as they come, as a device does.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (Status s = spool_.create(device_); !s.ok()) {
-      ::close(fd);
-      return s;
-    }
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && spool_.create(device_).ok()) {
     target_ = fd;
     fd_ = spool_.fd();
     return Status::Ok();

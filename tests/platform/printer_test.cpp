@@ -182,6 +182,19 @@ TEST_F(HostPrinterTest, AFileJobIsSpooledAndASignalLeavesTheFileAsItWas) {
   EXPECT_EQ(content(), "earlier job\r\n");
 }
 
+// Where no work file can be made beside it, the printer file takes the
+// bytes as they come, as before.
+TEST_F(HostPrinterTest, WithoutAWorkFileTheJobGoesStraightToTheFile) {
+  fs::create_directory(WorkFile::WorkNameOf(out()));  // the work name taken
+  env.set("SHOP_PRINTER", out());
+  HostPrinter printer(env);
+  ASSERT_TRUE(printer.open().ok());
+  ASSERT_TRUE(printer.write(kReport).ok());
+  EXPECT_EQ(content(), kReport);
+  EXPECT_TRUE(printer.close().ok());
+  EXPECT_EQ(content(), kReport);
+}
+
 // The file-size limit of the process, SIGXFSZ ignored as the programs do,
 // for the life of the value.
 struct FileSizeLimit {
