@@ -5,8 +5,9 @@
 #include "frame/setup_parse.h"
 #include "platform/env.h"
 #include "platform/host_machine.h"
-#include "storage/network.h"
 #include "platform/seqtext.h"
+#include "print/pdf_sink.h"
+#include "storage/network.h"
 
 namespace shop::app {
 namespace {
@@ -125,7 +126,7 @@ std::optional<int> StationHolding(Program& p, const std::string& file) {
 
 int RunProgram(const RunOptions& options, const std::function<void(Program&)>& body) {
   platform::HostMachine machine;
-  if (platform::Status s = machine.open(options.with_terminal); !s.ok()) {
+  if (platform::Status s = machine.open(options.with_terminal, print::PdfPageSinks); !s.ok()) {
     std::fprintf(stderr, "%s: %s\n", options.name.c_str(), s.message().c_str());
     return 1;
   }

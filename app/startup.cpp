@@ -6,8 +6,9 @@
 #include "app/key_tables.h"
 #include "app/run_program.h"
 #include "app/setup_files.h"
-#include "platform/text.h"
+#include "frame/dates.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
 #include "ui/key_tables.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -38,11 +39,18 @@ std::string SlashDate(const std::string& dos_date) {
   return part(0, 2) + "/" + part(3, 2) + "/" + part(8, 2);
 }
 
-[[noreturn]] void EndWithInvalidDate(Program& p) {
+// The line under the date: what to do, and why when the year is past the window.
+std::string ReenterMessage(int year) {
+  if (year <= frame::kLastWindowedYear) return " Reenter The Date ";
+  return " Year " + std::to_string(year) + ": Two-Digit Years Run " + std::to_string(frame::kFirstWindowedYear) +
+         " To " + std::to_string(frame::kLastWindowedYear) + "; Reenter The Date ";
+}
+
+[[noreturn]] void EndWithInvalidDate(Program& p, int year) {
   ui::ClearToEnd(p, 1, 1);
   ui::SetColour(p, ui::kColourBar);
   ui::PrintAt(p, 10, 28, " Invalid System Date " + p.shop.SystemDate);
-  ui::PrintAt(p, 18, 1, " Reenter The Date ");
+  ui::PrintAt(p, 18, 1, ReenterMessage(year));
   ui::SetColour(p, ui::kColourText);
   throw ProgramExit{1};
 }
@@ -86,7 +94,8 @@ void ClaimStation(Program& p) {
 void CheckSystemDate(Program& p) {
   const std::string dos_date = p.os.clock->dosDate();
   p.shop.SystemDate = SlashDate(dos_date);
-  if (DosYear(dos_date) < kFirstValidYear) EndWithInvalidDate(p);
+  const int year = DosYear(dos_date);
+  if (year < kFirstValidYear || year > frame::kLastWindowedYear) EndWithInvalidDate(p, year);
 }
 
 void BuildDisplayCodes(Program& p) {

@@ -35,7 +35,8 @@ inline const StartUpOptions kInactrptStartUp{"INACTRPT.Exe", 8, 1};
 void RunStartUp(Program& p, const StartUpOptions& options);
 
 // SystemDate from the DOS date; a year before 1986 (or a date the clock
-// cannot give) shows the invalid-date screen and ends the program.
+// cannot give) shows the invalid-date screen and ends the program, as does a
+// year past the window of two-digit years, naming the year and the window.
 void CheckSystemDate(Program& p);
 void BuildDisplayCodes(Program& p);
 

@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "platform/env.h"
 #include "platform/printer.h"
+#include "print/pdf_sink.h"
 #include "programs/agingrpt/report_run.h"
 #include "ui/printer.h"
 #include "tests/support/host_station.h"
@@ -73,7 +74,7 @@ class Station : shop::testing::HostStation {
       : HostStation(shop.string(), connection) {
     env.set("SHOP_PRINTER", printer_setting);
     clock.set("06-15-2026", "10:30:00");
-    printer_ = platform::OpenPrinterDevice(env);
+    printer_ = platform::OpenPrinterDevice(env, print::PdfPageSinks(env));
     p.os.printer = printer_.get();
     p.printer.program_name = "agingrpt";
     p.printer.report_name = "all";
@@ -123,7 +124,7 @@ int main() {
   const double render = Best([] {}, [&] {
     std::vector<std::string> unknown;
     const platform::Status s =
-        platform::RenderPrinterFile(captured.string(), type, platform::LetterPaper(), rendered.string(), &unknown, &pages);
+        print::RenderPrinterFile(captured.string(), type, print::LetterPaper(), rendered.string(), &unknown, &pages);
     if (!s.ok()) Fail(s.message());
   });
   platform::MapEnvironment copy_env({{"SHOP_PRINTER", copied.string()}});

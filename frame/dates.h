@@ -50,6 +50,8 @@ void DayOfWeek(FrameContext& p, const std::string& date, int16_t& weekday);
 // The year window of two-digit years: 80 to 99 are 1980 to 1999, 00 to 79
 // are 2000 to 2079. The ages of the reports subtract windowed years.
 inline constexpr int kWindowPivot = 80;
+inline constexpr int kFirstWindowedYear = 2000;
+inline constexpr int kLastWindowedYear = 2079;  // a clock past it reads the files' years wrong
 int WindowedYear(int two_digit_year);
 
 }  // namespace shop::frame

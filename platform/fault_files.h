@@ -27,6 +27,7 @@ class FaultyFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  void holdAsWork(const std::string& dos_name) override { base_.holdAsWork(dos_name); }
   Status identity(const std::string& dos_name, FileIdentity* out) override { return base_.identity(dos_name, out); }
   bool writable(const std::string& dos_name) override { return base_.writable(dos_name); }
   Status makeDirectory(char drive) override { return base_.makeDirectory(drive); }

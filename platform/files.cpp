@@ -2,6 +2,7 @@
 #include "platform/file_mapping.h"
 #include "platform/mounts.h"
 #include "platform/text.h"
+#include "platform/work_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -458,7 +459,12 @@ Status HostFileSystem::remove(const std::string& dos_name) {
   auto path = hostPath(dos_name, false);
   if (!path) return Status::Error("file " + dos_name + " not found", ENOENT);
   if (::unlink(path->c_str()) != 0) return Status::FromErrno("cannot remove", dos_name, errno);
+  ReleaseWorkFile(*path);
   return Status::Ok();
+}
+
+void HostFileSystem::holdAsWork(const std::string& dos_name) {
+  if (auto path = hostPath(dos_name, false)) HoldWorkFile(*path);
 }
 
 // Only a regular file is moved: a link renamed into a shop file's place

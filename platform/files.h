@@ -124,6 +124,9 @@ class FileSystem {
   virtual Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) = 0;
   virtual Status remove(const std::string& dos_name) = 0;
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Marks a file this program made for its own work (a sort's files): a
+  // signal that ends the program removes it, until remove() has.
+  virtual void holdAsWork(const std::string& dos_name) { static_cast<void>(dos_name); }
   // The file the name stands for now; an error when there is none.
   virtual Status identity(const std::string& dos_name, FileIdentity* out) = 0;
   // Whether the mode bits of an existing file let this user write it; false
@@ -159,6 +162,7 @@ class HostFileSystem : public FileSystem {
   Status open(const std::string& dos_name, OpenMode mode, std::unique_ptr<File>* out) override;
   Status remove(const std::string& dos_name) override;
   Status rename(const std::string& from, const std::string& to) override;
+  void holdAsWork(const std::string& dos_name) override;
   Status identity(const std::string& dos_name, FileIdentity* out) override;
   bool writable(const std::string& dos_name) override;
   Status makeDirectory(char drive) override;

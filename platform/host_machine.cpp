@@ -9,14 +9,14 @@ HostMachine::HostMachine() : files_(env_) {}
 
 HostMachine::~HostMachine() { closeTerminal(); }
 
-Status HostMachine::open(bool with_terminal) {
+Status HostMachine::open(bool with_terminal, const PdfSinks& pdf) {
   try {
     clock_ = std::make_unique<SystemClock>(env_);
   } catch (const ClockSettingError& error) {
     return Status::Error(error.what());
   }
   if (Status s = OpenFileLockService(env_, &locks_); !s.ok()) return s;
-  printer_ = OpenPrinterDevice(env_);
+  printer_ = OpenPrinterDevice(env_, pdf ? pdf(env_) : PageSinkMaker());
   csv_ = OpenCsvDevice(env_);
   chain_ = std::make_unique<ProcessChain>(env_, [this] {
     if (console_) console_->restoreTerminal();

@@ -2,6 +2,7 @@
 // The real devices of one program run, opened together: the process
 // environment, host files, the clock, the terminal, the lock file, the printer,
 // chaining to another program and the serial ports.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,13 @@ class HostMachine {
   HostMachine(const HostMachine&) = delete;
   HostMachine& operator=(const HostMachine&) = delete;
 
+  // The page sinks of a PDF printer, made from the settings.
+  using PdfSinks = std::function<PageSinkMaker(const Environment& env)>;
   // Opens the clock (SHOP_CLOCK), the lock service (SHOP_LOCKS,
-  // SHOP_CONNECTION) and, when with_terminal is set, the terminal. An error
-  // says what is wrong with which setting.
-  Status open(bool with_terminal);
+  // SHOP_CONNECTION), the printer (drawing PDF pages with pdf, when given)
+  // and, when with_terminal is set, the terminal. An error says what is
+  // wrong with which setting.
+  Status open(bool with_terminal, const PdfSinks& pdf = {});
 
   Platform platform();
   Console* console() { return console_.get(); }

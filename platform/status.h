@@ -24,4 +24,8 @@ class [[nodiscard]] Status {
   std::string message_;
 };
 
+// The text with each word's first letter in capitals, as the programs'
+// messages are written: "Cannot Write C:TICKETS.IDX: No Space Left On Device".
+std::string TitleCased(const std::string& text);
+
 }  // namespace shop::platform

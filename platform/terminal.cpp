@@ -3,6 +3,7 @@
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <errno.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/work_files.h"
 
 namespace shop::platform {
 
@@ -115,6 +117,7 @@ struct Bytes {
 struct RestoreData {
   int in_fd = -1;
   int out_fd = -1;
+  int err_fd = 2;
   termios shell_modes{};
   termios screen_modes{};
   bool have_modes = false;
@@ -125,9 +128,18 @@ RestoreData g_restore;
 volatile sig_atomic_t g_screen_active = 0;
 volatile sig_atomic_t g_redraw = 0;  // continued after a stop: draw everything anew
 
-// Ended by the default action after the terminal is restored.
-constexpr std::array<int, 9> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
-                                              SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Ended by the default action after the terminal is restored, named in
+// the line the program leaves.
+struct EndingSignal {
+  int number;
+  const char* name;
+};
+constexpr std::array<EndingSignal, 20> kEndingSignals = {{
+    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"}, {SIGSEGV, "SIGSEGV"},
+    {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},     {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGXCPU, "SIGXCPU"},
+    {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},     {SIGTRAP, "SIGTRAP"}, {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},
+}};
 std::array<struct sigaction, kEndingSignals.size()> g_previous{};
 std::array<bool, kEndingSignals.size()> g_installed{};
 
@@ -174,15 +186,33 @@ void InstallStopHandler() {
   ::sigaction(SIGTSTP, &action, nullptr);
 }
 
+// "<program>: ended by <signal>", written as a signal handler may.
+void WriteEndingLine(const char* signal_name) {
+  char line[256];
+  size_t n = 0;
+  for (const char* part : {static_cast<const char*>(program_invocation_short_name), ": ended by ", signal_name, "\n"})
+    for (; *part != '\0' && n < sizeof line; ++part) line[n++] = *part;
+  ssize_t ignored = ::write(g_restore.err_fd, line, n);
+  (void)ignored;
+}
+
 void OnEndingSignal(int sig) {
   if (g_screen_active) RestoreModes();
   g_screen_active = 0;
-  for (size_t i = 0; i < kEndingSignals.size(); ++i)
-    if (kEndingSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+  RemoveHeldWorkFiles();
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (kEndingSignals[i].number != sig) continue;
+    WriteEndingLine(kEndingSignals[i].name);
+    ::sigaction(sig, &g_previous[i], nullptr);
+  }
   ::raise(sig);  // delivered with the previous action once the handler returns
 }
 
 bool g_stop_handled = false;
+// A write past the file-size limit fails with EFBIG, as on a full disk,
+// instead of ending the program.
+struct sigaction g_previous_file_size {};
+bool g_file_size_ignored = false;
 
 void InstallSignalHandlers() {
   struct sigaction stop {};
@@ -191,19 +221,25 @@ void InstallSignalHandlers() {
   if (g_stop_handled) InstallStopHandler();
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction current {};
-    ::sigaction(kEndingSignals[i], nullptr, &current);
+    ::sigaction(kEndingSignals[i].number, nullptr, &current);
     if (current.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    g_installed[i] = ::sigaction(kEndingSignals[i], &action, &g_previous[i]) == 0;
+    g_installed[i] = ::sigaction(kEndingSignals[i].number, &action, &g_previous[i]) == 0;
   }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  g_file_size_ignored = ::sigaction(SIGXFSZ, &ignore, &g_previous_file_size) == 0;
 }
 
 void RemoveSignalHandlers() {
   for (size_t i = 0; i < kEndingSignals.size(); ++i)
-    if (g_installed[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    if (g_installed[i]) ::sigaction(kEndingSignals[i].number, &g_previous[i], nullptr);
   g_installed = {};
+  if (g_file_size_ignored) ::sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
+  g_file_size_ignored = false;
   if (g_stop_handled) ::signal(SIGTSTP, SIG_DFL);
   g_stop_handled = false;
 }
@@ -308,6 +344,7 @@ Status TerminalConsole::open(const Options& options, std::unique_ptr<TerminalCon
 
   g_restore.in_fd = options.in_fd;
   g_restore.out_fd = options.out_fd;
+  g_restore.err_fd = options.err_fd;
   g_restore.have_modes = ::tcgetattr(options.in_fd, &g_restore.shell_modes) == 0;
   g_restore.leave.length = g_restore.enter.length = 0;
   InstallSignalHandlers();  // before the screen library, which then keeps its hands off them

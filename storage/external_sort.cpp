@@ -483,6 +483,7 @@ class Sorter {
     if (work_[which]) return kSortDone;
     const std::string name = workName(which == 0 ? "WRKF00" : "WRKF01");
     if (!files_.open(name, platform::OpenMode::CreateWork, &work_[which]).ok()) return kSortWorkFileFailed;
+    files_.holdAsWork(name);
     return kSortDone;
   }
 
@@ -515,6 +516,7 @@ class Sorter {
   int16_t writeOutput() {
     std::unique_ptr<platform::File> out;
     if (!files_.open(c_.output, platform::OpenMode::CreateWork, &out).ok()) return kSortOutputFailed;
+    files_.holdAsWork(c_.output);  // the program removes it when the report is done
     EntrySink sink(*out, format_.size(), true);
     if (runs_.empty()) {
       sortSlots();

@@ -79,16 +79,29 @@ bool OnPath(const Cursor& path, int depth, uint16_t n) {
 
 int WriteStatus(const platform::Status& s) { return s.err() == ENOSPC ? kDiskFull : kWriteError; }
 
+int IndexFile::writeFailed(const platform::Status& s) {
+  noteFailure(s);
+  return WriteStatus(s);
+}
+
+void IndexFile::noteFailure(const platform::Status& s) {
+  if (cause_.ok() && !s.ok()) cause_ = s;
+}
+
 // The new files are made whole under work names, then renamed over the old
 // ones, the map file last: a failed write leaves the old index as it was.
 // The old map file goes first, so that between the renames the index is
 // refused (no map file) rather than read as a new node file under an old
 // header. The files stay open across the renames.
 int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
-                      std::unique_ptr<IndexFile>* out) {
+                      std::unique_ptr<IndexFile>* out, platform::Status* cause) {
   // A read-only index is refused whole: as root the open would succeed.
-  for (const std::string& name : {names.nodeFile(), names.mapFile()})
-    if (fs.exists(name) && !fs.writable(name)) return kCannotCreate;
+  for (const std::string& name : {names.nodeFile(), names.mapFile()}) {
+    if (fs.exists(name) && !fs.writable(name)) {
+      if (cause) *cause = platform::Status::FromErrno("cannot write", name, EACCES);
+      return kCannotCreate;
+    }
+  }
   std::unique_ptr<IndexFile> index(new IndexFile(names));
   int status = index->writeWorkFiles(fs, header);
   if (!status) status = index->writeThrough();
@@ -101,6 +114,7 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
   if (status) {  // only the work files this call made: what was in their place stays
     if (index->node_file_ && fs.exists(names.nodeWorkFile())) (void)fs.remove(names.nodeWorkFile());
     if (index->map_file_ && fs.exists(names.mapWorkFile())) (void)fs.remove(names.mapWorkFile());
+    if (cause) *cause = index->cause();
     return status;
   }
   *out = std::move(index);
@@ -108,9 +122,11 @@ int IndexFile::Create(platform::FileSystem& fs, const format::IndexNames& names,
 }
 
 int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& header) {
-  if (!fs.open(names_.nodeWorkFile(), platform::OpenMode::CreateWork, &node_file_).ok() ||
-      !fs.open(names_.mapWorkFile(), platform::OpenMode::CreateWork, &map_file_).ok())
-    return kCannotCreate;
+  for (auto [name, file] : {std::pair{names_.nodeWorkFile(), &node_file_}, std::pair{names_.mapWorkFile(), &map_file_}}) {
+    const platform::Status opened = fs.open(name, platform::OpenMode::CreateWork, file);
+    noteFailure(opened);
+    if (!opened.ok()) return kCannotCreate;
+  }
   header_ = header;
   Buffer& first = buffer(1);
   format::InitialNode(header, first.bytes.data());
@@ -119,11 +135,16 @@ int IndexFile::writeWorkFiles(platform::FileSystem& fs, const format::Header& he
   return writeHeaderBytes(header);
 }
 
-int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out) {
+int IndexFile::Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out,
+                    platform::Status* cause) {
   std::unique_ptr<IndexFile> index(new IndexFile(names));
-  if (int s = index->openFiles(fs, true)) return s;
-  if (int s = index->refresh()) return s;
-  if (int s = index->reload()) return s;
+  int s = index->openFiles(fs, true);
+  if (!s) s = index->refresh();
+  if (!s) s = index->reload();
+  if (s) {
+    if (cause) *cause = index->cause();
+    return s;
+  }
   *out = std::move(index);
   return kDone;
 }
@@ -132,9 +153,11 @@ int IndexFile::openFiles(platform::FileSystem& fs, bool mapped) {
   FinishSwap(fs, names_);  // a rebuild stopped between its renames
   std::unique_ptr<platform::File> node_file;
   std::unique_ptr<platform::File> map_file;
-  if (!fs.open(names_.nodeFile(), platform::OpenMode::ReadWrite, &node_file).ok() ||
-      !fs.open(names_.mapFile(), platform::OpenMode::ReadWrite, &map_file).ok())
-    return kCannotOpen;
+  for (auto [name, file] : {std::pair{names_.nodeFile(), &node_file}, std::pair{names_.mapFile(), &map_file}}) {
+    const platform::Status opened = fs.open(name, platform::OpenMode::ReadWrite, file);
+    noteFailure(opened);
+    if (!opened.ok()) return kCannotOpen;
+  }
   node_pages_.reset();
   map_pages_.reset();
   node_file_ = std::move(node_file);
@@ -207,7 +230,7 @@ int IndexFile::writeThrough() {
   for (platform::File* file : {node_file_.get(), map_file_.get()}) {
     const platform::Status s = file->writeThrough();
     if (s.ok()) continue;
-    const int status = WriteStatus(s);
+    const int status = writeFailed(s);
     abandon(status);
     return status;
   }
@@ -217,7 +240,7 @@ int IndexFile::writeThrough() {
 int IndexFile::writeHeaderBytes(const format::Header& h) {
   format::HeaderBytes bytes = format::EncodeHeader(h);
   platform::Status s = map_file_->write(0, bytes.data(), bytes.size());
-  if (!s.ok()) return WriteStatus(s);
+  if (!s.ok()) return writeFailed(s);
   disk_ = h;
   return kDone;
 }
@@ -278,7 +301,7 @@ void IndexFile::returnRecord(uint32_t record, bool from_stack) {
 int IndexFile::trimStack() {
   platform::Status s = map_file_->truncate(header_.mapSize());
   if (s.ok()) return kDone;
-  abandon(WriteStatus(s));
+  abandon(writeFailed(s));
   return failed_;
 }
 
@@ -295,7 +318,7 @@ int IndexFile::pushStack(uint32_t record) {
   format::Put32BE(b, record);
   platform::Status s = map_file_->write(header_.mapSize(), b, sizeof b);
   if (s.ok()) return kDone;
-  abandon(WriteStatus(s));
+  abandon(writeFailed(s));
   return failed_;
 }
 
@@ -381,7 +404,7 @@ int IndexFile::loadChild(const Cursor& above, NodeView parent, int i, NodeView* 
 int IndexFile::writeThrough(uint16_t n, const uint8_t* bytes) {
   uint64_t offset = uint64_t{n - 1u} * format::kNodeSize;
   platform::Status s = node_file_->write(offset, bytes, format::kNodeSize);
-  return s.ok() ? kDone : WriteStatus(s);
+  return s.ok() ? kDone : writeFailed(s);
 }
 
 // Plans the node's write as it is now; a new node is written from its

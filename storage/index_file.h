@@ -52,10 +52,12 @@ using EntryBytes = std::array<uint8_t, format::kMaxKeyLength + 1 + format::kEntr
 class IndexFile {
  public:
   // Creates both files and opens them; old ones are replaced only once the
-  // new ones are whole (see the order in index_file.cpp).
+  // new ones are whole (see the order in index_file.cpp). On failure *cause
+  // (when given) is the host's first failure.
   static int Create(platform::FileSystem& fs, const format::IndexNames& names, const format::Header& header,
-                    std::unique_ptr<IndexFile>* out);
-  static int Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out);
+                    std::unique_ptr<IndexFile>* out, platform::Status* cause = nullptr);
+  static int Open(platform::FileSystem& fs, const format::IndexNames& names, std::unique_ptr<IndexFile>* out,
+                  platform::Status* cause = nullptr);
 
   ~IndexFile() { flush(); }
   IndexFile(const IndexFile&) = delete;
@@ -95,6 +97,9 @@ class IndexFile {
   // The status of the write that failed (24 or 25), 0 while none has: the
   // index then refuses changes.
   int failed() const { return failed_; }
+  // The host's first failure (the file and the reason) since clearCause.
+  const platform::Status& cause() const { return cause_; }
+  void clearCause() { cause_ = platform::Status::Ok(); }
 
   // While held, changed nodes stay in their buffers (a bulk load in an
   // unshared mode); flush writes them, in node order.
@@ -183,6 +188,9 @@ class IndexFile {
   int writeHeaderBytes(const format::Header& h);
   int writeThrough(uint16_t n, const uint8_t* bytes);
   void abandon(int status);
+  // The kit's status of a failed write, the failure noted as the cause.
+  int writeFailed(const platform::Status& s);
+  void noteFailure(const platform::Status& s);
   int removeFound(Cursor& path);
   static bool holdsAtLeast(platform::File& file, uint64_t size);
   format::NodeView view(uint8_t* bytes) const { return format::NodeView(bytes, header_.entrySize()); }
@@ -227,6 +235,7 @@ class IndexFile {
   Plan plan_;
   format::Header disk_;  // the header as last read or written
   int failed_ = 0;
+  platform::Status cause_;
   uint64_t epoch_ = 1;
   uint64_t version_ = 1;
 };

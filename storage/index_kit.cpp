@@ -455,7 +455,13 @@ KitResult IndexKit::locked(const std::string& lock_name, bool changing, const Bo
 const KitResult& IndexKit::command(const std::string& text) {
   // A positioning command puts its entry in result_.key (KitCommand::key).
   result_.key.clear();
+  cause_ = platform::Status::Ok();
+  for (auto& slot : slots_)
+    if (slot) slot->clearCause();
   const KitResult r = run(text);
+  for (auto& slot : slots_)
+    if (slot && cause_.ok()) cause_ = slot->cause();
+  result_.cause = cause_;
   result_.status = r.status;
   result_.record = r.record;
   result_.key_length = r.key_length;
@@ -560,7 +566,7 @@ KitResult IndexKit::create(KitCommand& p) {
   return locked(names.lockName(), true, [&] {
     std::unique_ptr<IndexFile> index;
     format::Header header = format::NewHeader(key_field, static_cast<int>(key_count), key_type);
-    if (int s = IndexFile::Create(files_, names, header, &index)) return Outcome(s);
+    if (int s = IndexFile::Create(files_, names, header, &index, &cause_)) return Outcome(s);
     if (network_) {
       network_->setShareable(names.nodeFile());
       network_->setShareable(names.mapFile());
@@ -578,7 +584,7 @@ KitResult IndexKit::open(KitCommand& p) {
   releaseSlot(p.slot);
   return locked(names.lockName(), false, [&] {
     std::unique_ptr<IndexFile> index;
-    if (int s = IndexFile::Open(files_, names, &index)) return Outcome(s);
+    if (int s = IndexFile::Open(files_, names, &index, &cause_)) return Outcome(s);
     slots_[p.slot - 1] = std::move(index);
     return KitResult();
   });
@@ -589,6 +595,7 @@ KitResult IndexKit::close(KitCommand& p) {
   if (!p.take(&f) || !ParseSlot(f, &p.slot)) return Outcome(kBadCommand);
   if (!slots_[p.slot - 1]) return Outcome(kSlotNotOpen);
   int status = settle(p.slot);
+  if (status) cause_ = slots_[p.slot - 1]->cause();
   releaseSlot(p.slot);
   return Outcome(status);
 }

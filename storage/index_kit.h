@@ -79,6 +79,9 @@ struct KitResult {
   std::string key;
   int key_length = 0;  // K - 1 of the index the entry belongs to
   bool integer_key = false;
+  // The host's first failure in the command (the file and the reason), ok
+  // when none failed; the status above stays the kit's own.
+  platform::Status cause;
 
   bool positioned() const { return !key.empty(); }
   // The key text without its zero fill; an integer key in decimal.
@@ -120,6 +123,7 @@ class IndexKit {
   std::array<std::unique_ptr<IndexFile>, kSlots> slots_;
   std::array<bool, kSlots> bulk_pending_{};  // a bulk load's header not yet written
   std::vector<std::string_view> fields_;  // the fields of the command running
+  platform::Status cause_;  // the running command's first host failure
   KitResult result_;  // kept, so that its key keeps its buffer from command to command
 };
 

@@ -39,6 +39,8 @@ struct IndexState {
   // text with its zero fill, then the record number), empty when the command
   // left no position: what GetIndexKey reads.
   std::string current_entry;
+  // The host's failure behind the last command's status (file and reason).
+  platform::Status IndexCause;
 
   // Where commands go; when unset, the first command starts `kit` over the
   // program's files and routes to it.

@@ -93,9 +93,13 @@ std::string IndexStatusText(int status) {
 void CheckIndexStatus(StorageContext& p) {
   const int status = p.index.IndexStatus;
   if (IsOrdinaryOutcome(status)) return;
-  // What stood under a file's name (a link, a directory) is named, not coded.
+  // What stood under a file's name (a link, a directory) or the host's reason
+  // for a failed command is named, not coded.
   const platform::Status refused = p.os.files ? p.os.files->refusal() : platform::Status::Ok();
-  const std::string message = refused.ok() ? ErrorMessage(p.index.IndexCommandText, status) : " * " + refused.message() + " * ";
+  const platform::Status& cause = p.index.IndexCause;
+  const std::string message = !refused.ok()  ? " * " + refused.message() + " * "
+                              : !cause.ok() ? " * " + platform::TitleCased(cause.message()) + " * "
+                                            : ErrorMessage(p.index.IndexCommandText, status);
   if (IsFatal(status)) EndProgram(p, message);
   ui::ShowMessageBar(p, message);
   ui::WaitForEsc(p);
@@ -106,11 +110,13 @@ void ExecuteIndexCommand(StorageContext& p) {
   s.IndexRecordNumber = 0;
   s.IndexStatus = 0;
   s.current_entry.clear();
+  s.IndexCause = platform::Status::Ok();
   if (!s.kit_entry) StartIndexKit(p);
   if (p.os.files) p.os.files->clearRefusal();
   const KitResult result = s.kit_entry(s.IndexCommandText);
   s.IndexStatus = static_cast<int16_t>(result.status);
   s.current_entry = result.key;
+  s.IndexCause = result.cause;
   CheckIndexStatus(p);
   const uint32_t record = result.record & 0xFFFFu;
   if (record > static_cast<uint32_t>(kMaxRecordNumber)) EndProgram(p, kOverflowMessage);

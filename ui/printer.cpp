@@ -1,6 +1,7 @@
 #include "ui/printer.h"
 
 #include "frame/shop_state.h"
+#include "platform/keymap.h"
 #include "ui/field_entry.h"
 #include "ui/print_line.h"
 #include "ui/screen.h"
@@ -102,8 +103,10 @@ bool OpenJob(UiContext& p) {
     ShowErrorWaitEsc(p, "No printer");
     return false;
   }
-  if (printer->isOpen()) static_cast<void>(printer->close());  // left open by a report that stopped
+  printer->abandon();  // a job left open by a report that stopped
   printer->nameJob(PrintJobOf(p));
+  // Esc while a printer command keeps the report waiting abandons the job.
+  printer->setAbandonCheck([&p] { return p.os.console->keyWaiting() && p.os.console->readKey() == platform::kCharEsc; });
   platform::Status s = printer->open();
   if (!s.ok()) {
     ShowErrorWaitEsc(p, s.message());

@@ -77,15 +77,36 @@ void ShowMessageBar(UiContext& p, const std::string& message) {
 
 void ShowScreen(UiContext& p) { p.os.console->present(); }
 
+// Where a message too long for the prompt row is split: at the last blank
+// within the row above when the rest then fits beside the prompt, else at
+// that row's end.
+size_t SplitPoint(const std::string& message, size_t last_width) {
+  const size_t widest = platform::kScreenCols - 2;
+  const size_t blank = message.rfind(' ', widest);
+  if (blank != std::string::npos && blank > 0 && message.size() - blank - 1 <= last_width) return blank;
+  return std::min(widest, message.size());
+}
+
 void ShowErrorWaitEsc(UiContext& p, const std::string& message) {
-  // " message...Press <Esc>", three blanks, the key field in column 80 at most
-  const std::string shown = p.os.console->fitMessage(message, platform::kScreenCols - 19);
+  // " message...Press <Esc>", three blanks, the key field in column 80 at most;
+  // a longer message begins on the row above.
+  const size_t width = platform::kScreenCols - 19;
+  std::string last_line = message;
+  const bool two_lines = message.size() > width;
+  if (two_lines) {
+    const size_t split = SplitPoint(message, width);
+    ClearRow(p, kPromptRow - 1);
+    PrintAtColour(p, kPromptRow - 1, 1, " " + message.substr(0, split) + " ", kColourBar);
+    last_line = message.substr(std::min(message.size(), split + (split < message.size() && message[split] == ' ')));
+  }
+  const std::string shown = p.os.console->fitMessage(last_line, width);
   const auto length = static_cast<int16_t>(shown.size());
   ClearRow(p, kPromptRow);
   PrintAtColour(p, kPromptRow, 1, " " + shown + " ", kColourBar);
   PrintAtColour(p, kPromptRow, static_cast<int16_t>(length + 2), "...Press <Esc>", kColourText);
   WaitForEscKey(p, static_cast<int16_t>(length + 19));
   ClearRow(p, kPromptRow);
+  if (two_lines) ClearRow(p, kPromptRow - 1);
 }
 
 void WaitForEsc(UiContext& p) {

@@ -6,6 +6,7 @@
 #include "programs/agingrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 #include "tests/support/golden.h"
+#include "tests/support/pdf_read.h"
 
 namespace shop::agingrpt {
 namespace {
@@ -82,6 +83,18 @@ TEST_F(AgingTest, TheRuleAfterASubtotalThatFillsThePageStartsTheNextPage) {
   EXPECT_EQ(subtotal[1].substr(0, 4), "<0C>");
   EXPECT_EQ(subtotal[4].substr(0, 3), "===");  // after the second page's heading
 }
+
+// Printer types whose pitch is too wide for the report's lines on the paper.
+class AgingPdf : public AgingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AgingPdf, EveryCharacterOfEveryLineIsOnThePage) {
+  startUp(app::kAgingrptStartUp, GetParam());
+  writeShop();
+  const std::string bytes = runReport(AgingChoice::All);
+  shop::testing::ExpectPdfHoldsEveryLine(bytes, GetParam(), p.printer.PrinterCodes, "aging" + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AgingPdf, ::testing::Values(10, 12));
 
 struct AgeCase {
   const char* ticket;

@@ -118,11 +118,14 @@ TEST_F(TerminalE2e, UnknownTerminalTypeIsNamedAndFails) {
       << session.lastCapture();
 }
 
-// Under AddressSanitizer a fatal signal ends in its report (status 1).
+// Under AddressSanitizer a fatal signal ends in its report (status 1), which
+// is then the line keyview leaves.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kSegvStatus = "keyview ended 1";
+constexpr const char* kSegvLine = nullptr;
 #else
 constexpr const char* kSegvStatus = "keyview ended 139";
+constexpr const char* kSegvLine = "keyview: ended by SIGSEGV";
 #endif
 
 struct EndCase {
@@ -130,16 +133,20 @@ struct EndCase {
   const char* key;  // a key to send, or nullptr
   int signal;       // else a signal to send
   const char* status;
+  const char* line;  // the one line keyview leaves, or nullptr
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 // However keyview ends, the shell gets its terminal back: the screen of
-// keyview is gone (the alternate screen is left) and the echo shows.
+// keyview is gone (the alternate screen is left) and the echo shows; a
+// signal that ends it is named in one line.
 const EndCase kEnds[] = {
-    {"QuitKey", "q", 0, "keyview ended 0"},
-    {"CtrlC", "C-c", 0, "keyview ended 130"},
-    {"Sigterm", nullptr, SIGTERM, "keyview ended 143"},
-    {"Sigsegv", nullptr, SIGSEGV, kSegvStatus},
+    {"QuitKey", "q", 0, "keyview ended 0", nullptr},
+    {"CtrlC", "C-c", 0, "keyview ended 130", "keyview: ended by SIGINT"},
+    {"Sigterm", nullptr, SIGTERM, "keyview ended 143", "keyview: ended by SIGTERM"},
+    {"Sigsegv", nullptr, SIGSEGV, kSegvStatus, kSegvLine},
+    {"Sigusr1", nullptr, SIGUSR1, "keyview ended 138", "keyview: ended by SIGUSR1"},
+    {"Sigxcpu", nullptr, SIGXCPU, "keyview ended 152", "keyview: ended by SIGXCPU"},
 };
 
 class TerminalRestored : public TerminalE2e, public ::testing::WithParamInterface<EndCase> {};
@@ -153,7 +160,16 @@ TEST_P(TerminalRestored, AfterTheProgramEnds) {
   if (end.key != nullptr) session.sendKeys({end.key});
   else ::kill(pid, end.signal);
   EXPECT_TRUE(session.waitFor(end.status)) << session.lastCapture();
-  EXPECT_EQ(session.lastCapture().find("keyview:"), std::string::npos) << session.lastCapture();
+  const std::string shown = session.lastCapture();
+  EXPECT_EQ(shown.find("keyview: the DOS key codes"), std::string::npos) << shown;
+  const size_t line = shown.find("keyview:");
+  if (end.line == nullptr) {
+    EXPECT_EQ(line, std::string::npos) << shown;
+    return;
+  }
+  ASSERT_NE(line, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(line, shown.find('\n', line) - line), end.line) << shown;
+  EXPECT_EQ(shown.find("keyview:", line + 1), std::string::npos) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalRestored, ::testing::ValuesIn(kEnds), test_names::Printed());

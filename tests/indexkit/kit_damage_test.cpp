@@ -142,5 +142,10 @@ TEST_F(DamageTest, ALeafThatLostEntriesIsUnderfilled) {
   EXPECT_THAT(check(), Contains(HasSubstr("node 2 holds 2 entries, fewer than 4")));
 }
 
+TEST_F(DamageTest, ANodeHoldingTheLeastEntriesIsSound) {
+  ASSERT_EQ(mutableNode(1)[0], 4);  // leaf 1 holds exactly h entries
+  EXPECT_THAT(check(), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace shop::storage::kit_test

@@ -4,6 +4,8 @@
 
 #include "frame/file_params.h"
 #include "tests/case_name.h"
+#include "platform/fault_files.h"
+#include "storage/index_kit.h"
 #include "tests/keyed/keyed_test_support.h"
 
 namespace shop::storage {
@@ -238,6 +240,55 @@ TEST_F(RealKitTest, ClosedSlotShowsTheKitsError) {
   IndexKeyCommand(p, "S", 4, "ABC");
   EXPECT_EQ(p.index.IndexStatus, kSlotNotOpen);
   EXPECT_TRUE(rowShows(22, " * Command:S     11:Index Access of UnOpened File * "));
+}
+
+
+// The kit itself on a disk that fails: the message names the index file and
+// the host's reason; the kit's status stays its own.
+class KitCauseTest : public KeyedTest {
+ protected:
+  KitCauseTest() {
+    p.index.kit_entry = [this](const std::string& text) { return kit.command(text); };
+    EXPECT_EQ(kit.command("C\\TICKETS.IDX\\8\\1\\A\\1").status, 0);
+  }
+  platform::MemoryFileSystem memory;
+  platform::FaultyFileSystem disk{memory};
+  IndexKit kit{disk, nullptr};
+};
+
+TEST_F(KitCauseTest, AnIndexWriteThatFailsNamesTheFileAndTheReason) {
+  struct Case {
+    const char* label;
+    std::function<void(platform::FaultyFileSystem&)> inject;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full disk", [](platform::FaultyFileSystem& d) { d.fillDiskAtWrite(1); }, kDiskFull,
+       " * Cannot Write C:TICKETS.IDX: No Space Left On Device * "},
+      {"read-only index", [](platform::FaultyFileSystem& d) { d.failNth(platform::FileOp::Write, 1, EROFS); },
+       kWriteError, " * Cannot Write C:TICKETS.IDX: Read-only File System * "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(kit.command("K\\1").status, 0);
+    ASSERT_EQ(kit.command("O\\TICKETS.IDX\\1").status, 0);
+    disk.clearFaults();
+    c.inject(disk);
+    // Inserts until one fails: a full disk stops the first that grows a file.
+    p.index.IndexStatus = 0;
+    try {
+      for (int key = 0; key < 100 && p.index.IndexStatus == 0; ++key) {
+        pressEsc();
+        p.index.IndexCommandText = "I\\1\\KEY" + std::to_string(key);
+        ExecuteIndexCommand(p);
+      }
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(p.index.IndexStatus, c.status);
+    EXPECT_TRUE(rowShows(22, c.message)) << video().rowText(22);
+    disk.clearFaults();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "programs/locrpt/report_run.h"
 #include "tests/locrpt/ticket_shop.h"
 #include "tests/support/golden.h"
+#include "tests/support/pdf_read.h"
 
 namespace shop::locrpt {
 namespace {
@@ -40,6 +41,19 @@ TEST_P(LocationGolden, PrintsBothOrdersPageByPageWithTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, LocationGolden, ::testing::Values(PrinterCase{"pcl", 7}, PrinterCase{"dotmatrix", 8}),
+                         [](const ::testing::TestParamInfo<PrinterCase>& param_info) { return param_info.param.name; });
+
+// Printer types whose pitch is too wide for the report's lines on the paper.
+class LocationPdf : public LocationGolden {};
+
+TEST_P(LocationPdf, EveryCharacterOfEveryLineIsOnThePage) {
+  startUp(app::kLocrptStartUp, GetParam().type);
+  writeShop();
+  const std::string bytes = runReport();
+  shop::testing::ExpectPdfHoldsEveryLine(bytes, GetParam().type, p.printer.PrinterCodes, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LocationPdf, ::testing::Values(PrinterCase{"type10", 10}, PrinterCase{"type12", 12}),
                          [](const ::testing::TestParamInfo<PrinterCase>& param_info) { return param_info.param.name; });
 
 class LocationReportTest : public shop::testing::TicketShopTest {

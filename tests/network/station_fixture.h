@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "storage/index_kit.h"
 #include "storage/kit_network.h"
+#include "tests/support/child_watchdog.h"
 #include "tests/support/host_station.h"
 
 namespace shop::storage::testing {
@@ -74,6 +75,7 @@ inline std::vector<pid_t> ForkStations(int count, const std::function<int(int)>&
   for (int station = 1; station <= count; ++station) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      shop::testing::ArmChildWatchdog();
       ::close(gate[1]);
       char c;
       while (::read(gate[0], &c, 1) > 0) {

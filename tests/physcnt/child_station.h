@@ -18,6 +18,7 @@
 #include "programs/physcnt/physcnt.h"
 #include "storage/keyed_access.h"
 #include "tests/startup/shop_fixture.h"
+#include "tests/support/child_watchdog.h"
 #include "tests/support/host_station.h"
 
 namespace shop::physcnt::testing {
@@ -77,6 +78,7 @@ class ChildStation {
     EXPECT_EQ(::pipe(ready), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      shop::testing::ArmChildWatchdog();
       ::close(keys[1]);
       ::close(ready[0]);
       if (before) before();

@@ -16,6 +16,7 @@
 #include "programs/physcnt/physical_file.h"
 #include "programs/physcnt/report_sources.h"
 #include "tests/network/station_fixture.h"
+#include "tests/support/child_watchdog.h"
 
 namespace shop::physcnt {
 namespace {
@@ -30,6 +31,7 @@ constexpr uid_t kBob = 61102;
 int RunAs(uid_t user, const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    shop::testing::ArmChildWatchdog();
     ::umask(002);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kGroup, kGroup, kGroup) != 0 ||
         ::setresuid(user, user, user) != 0)

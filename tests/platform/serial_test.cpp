@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/child_watchdog.h"
+
 namespace shop::platform {
 namespace {
 
@@ -229,6 +231,7 @@ TEST_F(HostPortsTest, APermissionErrorNamesTheGroupTheUserNeeds) {
   ASSERT_EQ(::pipe(pipe_fds), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    shop::testing::ArmChildWatchdog();
     ::close(pipe_fds[0]);
     if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
     const std::string message = open(4).message();

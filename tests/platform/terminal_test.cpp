@@ -4,12 +4,16 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,8 +23,9 @@
 #include "tests/e2e/terminal_types.h"
 
 // The curses library keeps one block for good when newterm fails on an
-// unknown terminal type.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+// unknown terminal type; fontconfig (the PDF printer's tests) keeps its font
+// caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\nleak:libfontconfig.so\n"; }
 
 namespace shop::platform {
 namespace {
@@ -412,6 +417,35 @@ TEST_F(PtyConsole, AnUnknownTerminalTypeIsNamed) {
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("\"no-such-terminal\" (TERM)"), std::string::npos) << status.message();
   EXPECT_TRUE(open("xterm-256color").ok()) << "a failed open leaves nothing behind";
+}
+
+// While the console is open a write past the file-size limit fails with
+// EFBIG, as a full disk fails, instead of ending the program by SIGXFSZ.
+TEST_F(PtyConsole, AWritePastTheFileSizeLimitIsAWriteError) {
+  ASSERT_TRUE(open("xterm-256color").ok());
+  const std::string path = std::filesystem::temp_directory_path() / ("shop_fsize_" + std::to_string(::getpid()));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 10;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string bytes(100, 'x');
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const int err = errno;
+  const ssize_t past = ::write(fd, bytes.data(), bytes.size());
+  const int past_err = errno;
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::close(fd);
+  std::filesystem::remove(path);
+  EXPECT_EQ(written, 10) << std::strerror(err);
+  EXPECT_EQ(past, -1);
+  EXPECT_EQ(past_err, EFBIG);
+  console_.reset();
+  struct sigaction after {};
+  ::sigaction(SIGXFSZ, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL) << "the signal's action is given back";
 }
 
 TEST_F(PtyConsole, AHangUpEndsTheKeyboard) {

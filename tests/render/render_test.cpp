@@ -2,11 +2,11 @@
 // read back with the PDF tools, and every report's golden output rendered.
 #include <gtest/gtest.h>
 
-#include "platform/print_render.h"
+#include "print/print_render.h"
 #include "tests/support/pdf_read.h"
 #include "ui/printer.h"
 
-namespace shop::platform {
+namespace shop::print {
 namespace {
 
 using shop::testing::PageLines;
@@ -137,14 +137,32 @@ TEST(PdfPages, TheEightyFirstCharacterSitsEightyCellsRight) {
   }
 }
 
+// A line of 132 characters at 10 to the inch and a full page of 66 lines:
+// every character on the paper, a quarter inch clear of each edge.
+TEST(PdfPages, APageTooWideOrTooLongIsDrawnWholeWithinTheMargins) {
+  std::string line;
+  for (int i = 0; i < 132; ++i) line += static_cast<char>('A' + i % 26);
+  std::string bytes = line + "\r\n";
+  for (int i = 1; i < 65; ++i) bytes += "x\r\n";
+  bytes += "LAST\r\n";
+  const std::string pdf = shop::testing::RenderPdf(bytes, 12, "wide");
+  const auto words = shop::testing::PdfWords(pdf);
+  ASSERT_EQ(words.size(), 66u);
+  EXPECT_EQ(words.front().text, line);
+  EXPECT_EQ(words.back().text, "LAST");
+  EXPECT_GE(shop::testing::InkFromEdges(pdf, 1, 144), 0.25);
+  // Narrowed only as far as needed: the line spans the width between the margins.
+  EXPECT_GT(words.front().x_max - words.front().x_min, (LetterPaper().width - 0.6) * 72);
+}
+
 TEST(PdfPages, LetterByDefaultA4BySetting) {
   Paper paper;
-  ASSERT_TRUE(PaperSetting(MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "A4"}}), &paper).ok());
+  ASSERT_TRUE(PaperSetting(platform::MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "A4"}}), &paper).ok());
   const std::string a4 = shop::testing::RenderPdf("x\r\n", 8, "a4", nullptr, paper);
   EXPECT_NE(shop::testing::CommandOutput("pdfinfo " + a4).find("(A4)"), std::string::npos);
-  ASSERT_TRUE(PaperSetting(MapEnvironment(), &paper).ok());
+  ASSERT_TRUE(PaperSetting(platform::MapEnvironment(), &paper).ok());
   EXPECT_EQ(paper.name, "letter");
-  EXPECT_FALSE(PaperSetting(MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "legal"}}), &paper).ok());
+  EXPECT_FALSE(PaperSetting(platform::MapEnvironment(std::map<std::string, std::string>{{"SHOP_PAPER", "legal"}}), &paper).ok());
 }
 
 struct GoldenCase {
@@ -166,20 +184,21 @@ TEST_P(GoldenPdf, PagesShowThePrintedLines) {
   EXPECT_TRUE(unknown.empty()) << unknown.front();
   const PageLines printed = shop::testing::PrintedLines(bytes, CodesOf(c.type));
   EXPECT_EQ(shop::testing::PdfPageCount(pdf), static_cast<int>(printed.size()));
-  EXPECT_EQ(shop::testing::GridLines(pdf, c.pitch), printed);
+  const std::vector<PageGeometry> geometry = shop::testing::PageGeometries(bytes, c.type);
+  EXPECT_EQ(shop::testing::GridLines(pdf, c.pitch, geometry), printed);
   EXPECT_EQ(shop::testing::LayoutWords(pdf), shop::testing::CollapsedBlanks(printed));
 
   const InterpretedJob job = InterpretPrinterJob(bytes, c.type);
-  const std::vector<Stroke> strokes = UnderlineStrokes(job.pages.at(0));
+  const std::vector<Stroke> strokes = UnderlineStrokes(job.pages.at(0), geometry.at(0));
   if (c.heading_line == 0) {
     EXPECT_TRUE(strokes.empty());
     return;
   }
   ASSERT_FALSE(strokes.empty());
   const Stroke& s = strokes.front();
-  EXPECT_NEAR(s.y, BaselineOf(c.heading_line) + 0.02, 0.001);
+  EXPECT_NEAR(s.y, BaselineOf(c.heading_line, geometry[0]) + 0.12 * geometry[0].line_height, 0.001);
   EXPECT_GT(shop::testing::InkAlong(pdf, 1, 150, s.x0, s.x1, s.y), 0.95);
-  EXPECT_LT(shop::testing::InkAlong(pdf, 1, 150, s.x0, s.x1, s.y + 1.0 / 6), 0.5);  // the line below is not
+  EXPECT_LT(shop::testing::InkAlong(pdf, 1, 150, s.x0, s.x1, s.y + geometry[0].line_height), 0.5);  // the line below is not
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,4 +214,4 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"agingrpt/golden/aging_over60_dotmatrix.prn", 8, 120.0 / 7, 2}));
 
 }  // namespace
-}  // namespace shop::platform
+}  // namespace shop::print

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/child_watchdog.h"
+
 namespace shop::platform {
 namespace {
 
@@ -148,6 +150,7 @@ TEST_F(ProcessChainTest, ReplaceRunsTheHookThenTheProgramWithItsArguments) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    shop::testing::ArmChildWatchdog();
     ProcessChain replacing(env, [] { ::setenv("HOOK_RAN", "yes", 1); });
     static_cast<void>(replacing.replace("/bin/sh", {"sh", "-c", "test \"$HOOK_RAN\" = yes && exit 7"}));
     ::_exit(99);

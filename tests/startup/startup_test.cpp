@@ -228,6 +228,7 @@ struct DateCase {
   const char* dos_date;
   bool valid;
   const char* system_date;
+  const char* reenter = " Reenter The Date ";
 };
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.dos_date; }
 
@@ -242,7 +243,9 @@ TEST_P(SystemDateCheck, RefusesAClockThatWasNeverSet) {
     EXPECT_EQ(exitCodeOf([&] { CheckSystemDate(p); }), 1);
     std::string line = std::string(" Invalid System Date ") + GetParam().system_date;
     EXPECT_EQ(textAt(10, 28, 27 + static_cast<int>(line.size())), line);
-    EXPECT_EQ(textAt(18, 1, 18), " Reenter The Date ");
+    const std::string reenter = GetParam().reenter;
+    EXPECT_EQ(textAt(18, 1, static_cast<int>(reenter.size())), reenter);
+    EXPECT_EQ(textAt(18, 1 + static_cast<int>(reenter.size()), 80), std::string(80 - reenter.size(), ' '));
     EXPECT_EQ(attrAt(10, 28), ui::ColourAttribute(ui::kColourBar));
     EXPECT_EQ(attrAt(18, 1), ui::ColourAttribute(ui::kColourBar));
     EXPECT_EQ(p.ui.attribute, ui::ColourAttribute(ui::kColourText));
@@ -257,7 +260,11 @@ INSTANTIATE_TEST_SUITE_P(Dates, SystemDateCheck,
                                            DateCase{"01-01-1986", true, "01/01/86"},
                                            DateCase{"12-31-1999", true, "12/31/99"},
                                            DateCase{"01-01-2000", true, "01/01/00"},
-                                           DateCase{"06-15-2085", true, "06/15/85"}),
+                                           DateCase{"12-31-2079", true, "12/31/79"},
+                                           DateCase{"01-01-2080", false, "01/01/80",
+                                                    " Year 2080: Two-Digit Years Run 2000 To 2079; Reenter The Date "},
+                                           DateCase{"06-15-2085", false, "06/15/85",
+                                                    " Year 2085: Two-Digit Years Run 2000 To 2079; Reenter The Date "}),
                          test_names::Printed());
 
 TEST_F(StartUpTest, TodaysDateIsValid) {

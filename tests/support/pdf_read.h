@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/pdf_pages.h"
+#include "print/pdf_pages.h"
+#include "print/print_render.h"
+#include "tests/support/font_cache_leaks.h"
 #include "tests/support/shell_run.h"
 #include "ui/printer_state.h"
 
@@ -35,11 +37,11 @@ inline std::string TempPath(const std::string& name) {
 // Renders a job's bytes into a PDF file; its unknown codes into unknown.
 inline std::string RenderPdf(const std::string& bytes, int printer_type, const std::string& name,
                              std::vector<std::string>* unknown = nullptr,
-                             const platform::Paper& paper = platform::LetterPaper()) {
+                             const print::Paper& paper = print::LetterPaper()) {
   const std::string path = TempPath(name + ".pdf");
   std::string document;
-  std::unique_ptr<platform::PdfJob> job;
-  EXPECT_TRUE(platform::PdfJob::Open([&](std::string_view b) { return document.append(b), true; }, name, paper,
+  std::unique_ptr<print::PdfJob> job;
+  EXPECT_TRUE(print::PdfJob::Open([&](std::string_view b) { return document.append(b), true; }, name, paper,
                                      printer_type, &job)
                   .ok());
   job->feed(bytes);
@@ -88,20 +90,32 @@ inline size_t Utf8Length(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// The pages' lines rebuilt from the words' boxes on a grid of the pitch and
-// 6 lines to the inch; a word off the grid by more than a tenth of a cell
+// How each page of a job's bytes is drawn on the paper.
+inline std::vector<print::PageGeometry> PageGeometries(const std::string& bytes, int printer_type,
+                                                          const print::Paper& paper = print::LetterPaper()) {
+  std::vector<print::PageGeometry> geometries;
+  for (const print::PrintedPage& page : print::InterpretPrinterJob(bytes, printer_type).pages)
+    geometries.push_back(print::GeometryOf(page, paper));
+  return geometries;
+}
+
+// The pages' lines rebuilt from the words' boxes on each page's grid of the
+// pitch and line spacing; a word off the grid by more than a tenth of a cell
 // fails the test.
-inline PageLines GridLines(const std::string& path, double pitch) {
+inline PageLines GridLines(const std::string& path, double pitch, const std::vector<print::PageGeometry>& geometry) {
   PageLines pages;
-  const double cell = 72 / pitch;
-  const auto line_of = [](const PdfWord& w) { return static_cast<size_t>((w.y_min + w.y_max) / 2 / 12); };
+  const auto grid = [&](const PdfWord& w) { return geometry.at(static_cast<size_t>(w.page)); };
+  const auto line_of = [&](const PdfWord& w) {
+    return static_cast<size_t>(((w.y_min + w.y_max) / 2 - print::kTopMargin * 72) / (grid(w).line_height * 72));
+  };
   std::vector<PdfWord> words = PdfWords(path);
   std::sort(words.begin(), words.end(), [&](const PdfWord& a, const PdfWord& b) {
     return std::tuple(a.page, line_of(a), a.x_min) < std::tuple(b.page, line_of(b), b.x_min);
   });
   for (const PdfWord& w : words) {
     if (static_cast<int>(pages.size()) <= w.page) pages.resize(static_cast<size_t>(w.page) + 1);
-    const double column = (w.x_min - platform::kLeftMargin * 72) / cell;
+    const double cell = 72 * grid(w).x_scale / pitch;
+    const double column = (w.x_min - print::kLeftMargin * 72) / cell;
     EXPECT_NEAR(column, std::round(column), 0.1) << w.text;
     const size_t line = line_of(w);
     auto& lines = pages[static_cast<size_t>(w.page)];
@@ -179,28 +193,65 @@ inline PageLines PrintedLines(std::string bytes, const ui::PrinterCodeSet& codes
   return printed;
 }
 
-// Dark pixels of a row of pdftoppm's gray image of one page at dpi, from x0
-// to x1 inches, as a share of the span; the darkest of the rows about y.
-inline double InkAlong(const std::string& pdf, int page, int dpi, double x0, double x1, double y) {
+// A report's bytes rendered as printer type N prints them hold every
+// character of every printed line, page by page (pdftotext -layout).
+inline void ExpectPdfHoldsEveryLine(const std::string& bytes, int printer_type, const ui::PrinterCodeSet& codes,
+                                    const std::string& name) {
+  if (CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "the PDF tools are not installed";
+  const std::string pdf = RenderPdf(bytes, printer_type, name);
+  EXPECT_EQ(LayoutWords(pdf), CollapsedBlanks(PrintedLines(bytes, codes))) << name;
+}
+
+// pdftoppm's gray image of one page at dpi.
+struct GrayPage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  bool dark(int col, int row) const {
+    return pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] < 128;
+  }
+};
+
+inline GrayPage GrayImage(const std::string& pdf, int page, int dpi) {
   const std::string base = TempPath("ink");
   CommandOutput("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
                 std::to_string(page) + " -singlefile '" + pdf + "' '" + base + "'");
   std::ifstream in(base + ".pgm", std::ios::binary);
   std::string magic;
-  int width = 0, height = 0, max = 0;
-  in >> magic >> width >> height >> max;
+  GrayPage image;
+  int max = 0;
+  in >> magic >> image.width >> image.height >> max;
   in.get();
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  return image;
+}
+
+// Dark pixels of a row of the page at dpi, from x0 to x1 inches, as a share
+// of the span; the darkest of the rows about y.
+inline double InkAlong(const std::string& pdf, int page, int dpi, double x0, double x1, double y) {
+  const GrayPage image = GrayImage(pdf, page, dpi);
   double best = 0;
   const int centre = static_cast<int>(std::lround(y * dpi));
-  for (int row = std::max(0, centre - 1); row <= std::min(height - 1, centre + 1); ++row) {
+  for (int row = std::max(0, centre - 1); row <= std::min(image.height - 1, centre + 1); ++row) {
     int dark = 0, span = 0;
-    for (int col = static_cast<int>(x0 * dpi) + 1; col < static_cast<int>(x1 * dpi) - 1 && col < width; ++col, ++span)
-      dark += pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] < 128;
+    for (int col = static_cast<int>(x0 * dpi) + 1; col < static_cast<int>(x1 * dpi) - 1 && col < image.width;
+         ++col, ++span)
+      dark += image.dark(col, row);
     if (span > 0) best = std::max(best, static_cast<double>(dark) / span);
   }
   return best;
+}
+
+// The least distance, in inches, from any dark pixel of the page to the
+// paper's nearest edge; the page's size when nothing is drawn.
+inline double InkFromEdges(const std::string& pdf, int page, int dpi) {
+  const GrayPage image = GrayImage(pdf, page, dpi);
+  int least = std::max(image.width, image.height);
+  for (int row = 0; row < image.height; ++row)
+    for (int col = 0; col < image.width; ++col)
+      if (image.dark(col, row))
+        least = std::min({least, col, row, image.width - 1 - col, image.height - 1 - row});
+  return static_cast<double>(least) / dpi;
 }
 
 }  // namespace shop::testing

@@ -232,6 +232,21 @@ TEST_F(PrinterOutputTest, APrinterFailureIsShownAndEndsTheReport) {
   }
 }
 
+// While a printer command keeps the report waiting, Esc abandons the job;
+// other keys do not.
+TEST_F(PrinterOutputTest, EscWhileThePrinterWaitsAbandonsTheJob) {
+  watching.type("-");
+  ASSERT_TRUE(ReadyPrinter(p, "<Esc>"));
+  ASSERT_TRUE(printer.abandon_check);
+  EXPECT_FALSE(printer.abandon_check());
+  watching.type("a");
+  EXPECT_FALSE(printer.abandon_check());
+  watching.type("\x1b");
+  EXPECT_TRUE(printer.abandon_check());
+  EXPECT_EQ(watching.pendingKeys(), 0u);
+  EXPECT_TRUE(EndReport(p));
+}
+
 TEST_F(PrinterOutputTest, OutputWithoutAnOpenJobIsAnErrorAtTheEnd) {
   PrintLine(p, "lost");
   watching.type("\x1b");

@@ -101,17 +101,33 @@ TEST_F(ScreenTest, ShowErrorWaitEscPlacesTheMessageTheTextAndTheKeyField) {
   EXPECT_EQ(console.cursorCol(), 29);
 }
 
-// A printer error naming a long host path: cut so that the key field stays
-// in column 80, the full text kept for the shell.
-TEST_F(ScreenTest, ALongErrorIsCutSoThatItsKeyFieldStaysOnTheRow) {
+// An error too long for the prompt row begins on the row above, split at a
+// blank where the rest then fits, else at the row's end: nothing is cut
+// and the key field stays in the row; longer still, the second row is cut
+// and the full text kept for the shell.
+TEST_F(ScreenTest, ALongErrorRunsOverTwoRows) {
   setShopKeyTables();
-  const std::string message = "Cannot open /srv/shop/" + std::string(50, 'd') + "/LPT1.PRN: No such file or directory";
-  EXPECT_THROW(ShowErrorWaitEsc(p, message), platform::KeyboardGone);
-  const std::string shown = message.substr(0, 29) + "..." + message.substr(message.size() - 29);
-  EXPECT_EQ(textAt(25, 1, 80), " " + shown + "...Press <Esc>   _");
-  EXPECT_EQ(console.cursorRow(), 25);
+  const std::string command = "printer command \"lp -d counter -o raw\" failed with exit code 127: sh: 1: lp: not found";
+  const std::string path = "Cannot open /srv/shop/" + std::string(50, 'd') + "/LPT1.PRN: No such file or directory";
+  struct Case {
+    std::string message, row24, row25;
+  };
+  const Case cases[] = {
+      {command, " printer command \"lp -d counter -o raw\" failed with exit code 127: sh: 1: lp: ",
+       " not found...Press <Esc>   _"},
+      {path, " " + path.substr(0, 78) + " ", " " + path.substr(78) + "...Press <Esc>   _"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(ShowErrorWaitEsc(p, c.message), platform::KeyboardGone);
+    EXPECT_EQ(textAt(24, 1, static_cast<int>(c.row24.size())), c.row24);
+    EXPECT_EQ(textAt(25, 1, static_cast<int>(c.row25.size())), c.row25);
+    EXPECT_EQ(console.cursorCol(), static_cast<int>(c.row25.size()));
+  }
+  EXPECT_TRUE(console.cutMessages().empty());
+  const std::string longer = path + " " + path;
+  EXPECT_THROW(ShowErrorWaitEsc(p, longer), platform::KeyboardGone);
   EXPECT_EQ(console.cursorCol(), 80);
-  EXPECT_EQ(console.cutMessages(), std::vector<std::string>{message});
+  EXPECT_EQ(console.cutMessages(), std::vector<std::string>{longer.substr(78)});
 }
 
 TEST_F(ScreenTest, ALongMessageBarFillsItsRowOnly) {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/pdf_pages.h"
-#include "platform/printer.h"
+#include "print/pdf_sink.h"
 
 namespace {
 
@@ -66,15 +65,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   shop::platform::ProcessEnvironment env;
-  shop::platform::Paper paper;
-  if (shop::platform::Status s = shop::platform::PaperSetting(env, &paper); !s.ok()) {
+  shop::print::Paper paper;
+  if (shop::platform::Status s = shop::print::PaperSetting(env, &paper); !s.ok()) {
     std::fprintf(stderr, "shopprint: %s\n", s.message().c_str());
     return 2;
   }
   std::vector<std::string> unknown;
   int pages = 0;
   const shop::platform::Status s =
-      shop::platform::RenderPrinterFile(args.input, args.type, paper, args.output, &unknown, &pages);
+      shop::print::RenderPrinterFile(args.input, args.type, paper, args.output, &unknown, &pages);
   for (const std::string& code : unknown)
     std::fprintf(stderr, "shopprint: printer type %d has no code %s; dropped\n", args.type, code.c_str());
   if (!s.ok()) {

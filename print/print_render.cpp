@@ -1,12 +1,14 @@
-#include "platform/print_render.h"
+#include "print/print_render.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "platform/cp437.h"
 
-namespace shop::platform {
+namespace shop::print {
 namespace {
+
+using platform::Cp437ToUnicode;
 
 constexpr char kEsc = 27;
 constexpr char kCr = 13, kLf = 10, kFf = 12;
@@ -306,4 +308,4 @@ InterpretedJob InterpretPrinterJob(std::string_view bytes, int printer_type) {
   return job;
 }
 
-}  // namespace shop::platform
+}  // namespace shop::print

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shop::platform {
+namespace shop::print {
 
 inline constexpr int kLinesPerInch = 6;
 inline constexpr int kDefaultPageLines = 66;
@@ -102,4 +102,4 @@ InterpretedJob InterpretPrinterJob(std::string_view bytes, int printer_type);
 // A code as text: ESC, then its characters; other control bytes as CHR(n).
 std::string CodeName(std::string_view code);
 
-}  // namespace shop::platform
+}  // namespace shop::print

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/print_render.h"
+#include "print/print_render.h"
 #include "platform/status.h"
 
-namespace shop::platform {
+namespace shop::print {
+
+using platform::Environment;
+using platform::Status;
 
 struct Paper {
   std::string name;
@@ -24,18 +27,30 @@ struct Paper {
 Status PaperSetting(const Environment& env, Paper* paper);
 Paper LetterPaper();
 
-// Where the grid sits on the paper.
+// Where the grid sits on the paper: a quarter inch of margin all round.
 inline constexpr double kLeftMargin = 0.25;  // inches
-inline constexpr double kTopMargin = 0;
+inline constexpr double kTopMargin = 0.25;
+
+// How a page's grid is drawn: at the printer's pitch and 6 lines to the inch
+// where the page's widest line and its page length fit within the margins;
+// otherwise every cell across (or every line down) is narrowed alike until
+// they fit, so no line is cut and the text stays on its grid.
+struct PageGeometry {
+  double x_scale = 1;                         // of the printer's cell width
+  double line_height = 1.0 / kLinesPerInch;  // inches
+};
+PageGeometry GeometryOf(const PrintedPage& page, const Paper& paper);
+// A position across the grid (inches at the printer's pitch) on the paper.
+double PaperX(double x, const PageGeometry& geometry);
 
 // A stroke under a run, in inches from the paper's top-left corner.
 struct Stroke {
   double x0, x1, y;
 };
 // The underline strokes drawn on a page.
-std::vector<Stroke> UnderlineStrokes(const PrintedPage& page);
+std::vector<Stroke> UnderlineStrokes(const PrintedPage& page, const PageGeometry& geometry);
 // The baseline of a line, inches from the top of the paper.
-double BaselineOf(int line);
+double BaselineOf(int line, const PageGeometry& geometry);
 
 class PdfPageWriter {
  public:
@@ -54,11 +69,12 @@ class PdfPageWriter {
 
  private:
   struct Cairo;
-  PdfPageWriter(Output out, std::string name);
-  void drawRun(const PrintedRun& run);
+  PdfPageWriter(Output out, std::string name, const Paper& paper);
+  void drawRun(const PrintedRun& run, const PageGeometry& geometry);
 
   Output out_;
   std::string name_;
+  Paper paper_;
   std::unique_ptr<Cairo> cairo_;
   int pages_ = 0;
 };
@@ -80,4 +96,4 @@ class PdfJob {
   PrinterInterpreter interpreter_;
 };
 
-}  // namespace shop::platform
+}  // namespace shop::print

@@ -1,8 +1,9 @@
-#include "platform/pdf_pages.h"
+#include "print/pdf_pages.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <unordered_map>
@@ -10,8 +11,10 @@
 #include "platform/cp437.h"
 #include "platform/text.h"
 
-namespace shop::platform {
+namespace shop::print {
 namespace {
+
+using platform::Utf8Of;
 
 constexpr double kPointsPerInch = 72;
 constexpr double kLineHeight = 1.0 / kLinesPerInch;
@@ -74,25 +77,44 @@ Status PaperSetting(const Environment& env, Paper* paper) {
   return Status::Ok();
 }
 
-double BaselineOf(int line) { return kTopMargin + (line + kBaselineInLine) * kLineHeight; }
+PageGeometry GeometryOf(const PrintedPage& page, const Paper& paper) {
+  PageGeometry geometry;
+  double widest = 0;
+  int lines = page.page_lines;
+  for (const PrintedRun& run : page.runs) {
+    widest = std::max(widest, run.end());
+    lines = std::max(lines, run.line + 1);
+  }
+  const double across = paper.width - 2 * kLeftMargin, down = paper.height - 2 * kTopMargin;
+  if (widest > across) geometry.x_scale = across / widest;
+  if (lines * kLineHeight > down) geometry.line_height = down / lines;
+  return geometry;
+}
 
-std::vector<Stroke> UnderlineStrokes(const PrintedPage& page) {
+double PaperX(double x, const PageGeometry& geometry) { return kLeftMargin + x * geometry.x_scale; }
+
+double BaselineOf(int line, const PageGeometry& geometry) {
+  return kTopMargin + (line + kBaselineInLine) * geometry.line_height;
+}
+
+std::vector<Stroke> UnderlineStrokes(const PrintedPage& page, const PageGeometry& geometry) {
   std::vector<Stroke> strokes;
   for (const PrintedRun& run : page.runs) {
     if (!run.underline || run.text.empty()) continue;
-    strokes.push_back({kLeftMargin + run.x, kLeftMargin + run.end(), BaselineOf(run.line) + kUnderlineBelow * kLineHeight});
+    strokes.push_back({PaperX(run.x, geometry), PaperX(run.end(), geometry),
+                       BaselineOf(run.line, geometry) + kUnderlineBelow * geometry.line_height});
   }
   return strokes;
 }
 
-PdfPageWriter::PdfPageWriter(Output out, std::string name)
-    : out_(std::move(out)), name_(std::move(name)), cairo_(std::make_unique<Cairo>()) {}
+PdfPageWriter::PdfPageWriter(Output out, std::string name, const Paper& paper)
+    : out_(std::move(out)), name_(std::move(name)), paper_(paper), cairo_(std::make_unique<Cairo>()) {}
 
 PdfPageWriter::~PdfPageWriter() { static_cast<void>(close()); }
 
 Status PdfPageWriter::Open(Output out, const std::string& name, const Paper& paper,
                            std::unique_ptr<PdfPageWriter>* writer) {
-  std::unique_ptr<PdfPageWriter> w(new PdfPageWriter(std::move(out), name));
+  std::unique_ptr<PdfPageWriter> w(new PdfPageWriter(std::move(out), name, paper));
   Cairo& c = *w->cairo_;
   c.surface = cairo_pdf_surface_create_for_stream(WriteOut, &w->out_, paper.width * kPointsPerInch,
                                                   paper.height * kPointsPerInch);
@@ -110,9 +132,10 @@ Status PdfPageWriter::Open(Output out, const std::string& name, const Paper& pap
 void PdfPageWriter::draw(const PrintedPage& page) {
   cairo_t* cr = cairo_->cr;
   cairo_set_source_rgb(cr, 0, 0, 0);
-  for (const PrintedRun& run : page.runs) drawRun(run);
+  const PageGeometry geometry = GeometryOf(page, paper_);
+  for (const PrintedRun& run : page.runs) drawRun(run, geometry);
   cairo_set_line_width(cr, kUnderlineWidth / kPointsPerInch);
-  for (const Stroke& s : UnderlineStrokes(page)) {
+  for (const Stroke& s : UnderlineStrokes(page, geometry)) {
     cairo_move_to(cr, s.x0, s.y);
     cairo_line_to(cr, s.x1, s.y);
   }
@@ -121,20 +144,22 @@ void PdfPageWriter::draw(const PrintedPage& page) {
   ++pages_;
 }
 
-void PdfPageWriter::drawRun(const PrintedRun& run) {
+void PdfPageWriter::drawRun(const PrintedRun& run, const PageGeometry& geometry) {
   cairo_t* cr = cairo_->cr;
   const int face = run.bold ? 1 : 0;
-  const double height = (run.wide ? run.cell / 2 : run.cell) / kAdvancePerEm;
+  const double cell = run.cell * geometry.x_scale;
+  const double height = (run.wide ? run.cell / 2 : run.cell) / kAdvancePerEm * (geometry.line_height / kLineHeight);
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, run.cell / kAdvancePerEm, height);
+  cairo_matrix_init_scale(&size, cell / kAdvancePerEm, height);
   cairo_set_font_face(cr, cairo_->faces[face]);
   cairo_set_font_matrix(cr, &size);
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(run.text.size());
-  const double baseline = BaselineOf(run.line);
+  const double baseline = BaselineOf(run.line, geometry);
+  const double left = PaperX(run.x, geometry);
   for (size_t i = 0; i < run.text.size(); ++i) {
     if (run.text[i] == U' ') continue;
-    glyphs.push_back({cairo_->glyphOf(face, run.text[i]), kLeftMargin + run.x + run.cell * static_cast<double>(i), baseline});
+    glyphs.push_back({cairo_->glyphOf(face, run.text[i]), left + cell * static_cast<double>(i), baseline});
   }
   if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
 }
@@ -166,4 +191,4 @@ Status PdfJob::finish() {
   return writer_->close();
 }
 
-}  // namespace shop::platform
+}  // namespace shop::print
