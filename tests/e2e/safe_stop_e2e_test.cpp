@@ -9,6 +9,7 @@
 
 #include "tests/e2e/demo_shop_session.h"
 #include "tests/support/csv_rows.h"
+#include "tests/support/program_alone.h"
 #include "tests/support/shell_run.h"
 
 namespace shop::e2e {
@@ -43,7 +44,7 @@ class SafeStopE2e : public DemoShopE2e {
     options.env["SHOP_PRINTER"] = printer;
     options.env["SHOP_CSV"] = (dir_ / "csv").string();
     options.env["PATH"] = "/usr/bin:/bin";
-    const std::string program = "exec " + ShellQuote(BinDir() + "/agingrpt") + " 2> ERRORS.TXT";
+    const std::string program = "exec " + ShellQuote(testing::ProgramAlone(BinDir() + "/agingrpt")) + " 2> ERRORS.TXT";
     TmuxSession s("sh -c " + ShellQuote(program), options);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.waitFor("Select Option")) << s.lastCapture();
@@ -55,7 +56,7 @@ class SafeStopE2e : public DemoShopE2e {
     s.sendText("-");
     if (sig == 0) {
       ASSERT_TRUE(s.waitForNot("Ready Printer With Paper", 60s)) << s.lastCapture();
-      ASSERT_TRUE(s.waitFor("4   All inventory", 60s)) << s.lastCapture();
+      ASSERT_TRUE(s.waitFor("Pages To LPT1.PRN", 60s)) << s.lastCapture();  // the menu back, the report done
       if (took) *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
       s.sendKeys({"Escape"});
     } else {

@@ -13,7 +13,6 @@
 #include "programs/physcnt/physical_file.h"
 #include "storage/keyed_access.h"
 #include "storage/network.h"
-#include "tests/support/child_watchdog.h"
 #include "tests/network/station_fixture.h"
 #include "tests/physcnt/child_station.h"
 #include "tests/startup/shop_fixture.h"
