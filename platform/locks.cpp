@@ -138,6 +138,18 @@ void FileLockService::closeLockFile() {
   fd_failed_ = false;
 }
 
+// A descriptor a request failed on (a server that gave this client up, with
+// strict locks) holds nothing any more: the lock file is opened anew and the
+// names still held taken again on it; a name another station took meanwhile
+// is held no more.
+Status FileLockService::reopenFailedLockFile() {
+  closeLockFile();
+  Status s = openLockFile();
+  if (!s.ok()) return s;
+  std::erase_if(held_, [&](const auto& held) { return requestByte(F_WRLCK, held.second, false) != 0; });
+  return Status::Ok();
+}
+
 // One lock request on an offset's byte, made again when a signal ends it
 // (a sleeping request, too: the signal ended the sleep, not the wait).
 // 0, or the errno of the failure (EAGAIN or EACCES: held elsewhere).
@@ -260,8 +272,8 @@ Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait
   }
   *granted = true;
   if (!pending_.empty()) {
-    if (fd_failed_ && held_.empty()) closeLockFile();
-    Status s = fd_ >= 0 ? Status::Ok() : openLockFile();
+    Status s = fd_failed_ ? reopenFailedLockFile() : Status::Ok();
+    if (s.ok() && fd_ < 0) s = openLockFile();
     if (s.ok()) s = takeOffsets(pending_, wait, granted);
     // Locks on a lock file that was removed or replaced keep no other
     // station out: they are let go, and taken again on the file now there.

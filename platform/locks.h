@@ -109,6 +109,7 @@ class FileLockService : public LockService {
   uint64_t offsetOf(const std::string& name);
   Status openLockFile();
   void closeLockFile();
+  Status reopenFailedLockFile();
   bool lockFileCurrent() const;
   Status moveLockFile(int moves);
   static constexpr int kMaxMoves = 16;
