@@ -76,19 +76,17 @@ platform::Status CheckRecordWritable(Program& p, int16_t n, int32_t r) {
 }
 
 platform::Status LockRecordForWrite(Program& p, int16_t n, int32_t r, int16_t lock_record) {
-  int16_t status = storage::kNetDone;
-  storage::LogRecord(p, status, n, lock_record);
-  if (status == storage::kNetDone) storage::LockRecordSet(p, status, 1);
+  int16_t status = storage::LogRecord(p, n, lock_record);
+  if (status == storage::kNetDone) status = storage::LockRecordSet(p, 1);
   if (status == storage::kNetDone) {
     // What is read under the lock comes from the server, not this machine's copy.
     const platform::Status refreshed = storage::RandomFileAt(p, n)->file->refresh();
     if (refreshed.ok()) return refreshed;
-    storage::ClearRecord(p, status, n, lock_record);
+    (void)storage::ClearRecord(p, n, lock_record);
     return RecordWriteError(p, n, r, refreshed.message());
   }
   const std::string why = LockFailure(p);
-  int16_t cleared = storage::kNetDone;
-  storage::ClearRecord(p, cleared, n, lock_record);  // out of the log; nothing was granted
+  (void)storage::ClearRecord(p, n, lock_record);  // out of the log; nothing was granted
   return RecordWriteError(p, n, r, "the lock on record " + std::to_string(lock_record) + " was not granted (" + why + ")");
 }
 
@@ -96,8 +94,7 @@ platform::Status ReleaseRecordLock(Program& p, int16_t n, int32_t r, int16_t loc
   // The server holds the record before another station may lock it.
   const storage::RandomFile* f = storage::RandomFileAt(p, n);
   const platform::Status sent = f != nullptr ? f->file->writeThrough() : platform::Status::Ok();
-  int16_t status = storage::kNetDone;
-  storage::ClearRecord(p, status, n, lock_record);
+  const int16_t status = storage::ClearRecord(p, n, lock_record);
   if (!sent.ok()) return RecordWriteError(p, n, r, sent.message());
   if (status == storage::kNetDone) return platform::Status::Ok();
   return platform::Status::Error("record " + std::to_string(r) + " of " + RecordFileName(p, n) +

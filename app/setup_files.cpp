@@ -99,10 +99,7 @@ void RequireKnownLayout(Program& p, int j, int16_t length) {
 
 }  // namespace
 
-void ReleaseFile(Program& p, const std::string& name) {
-  int16_t status = 0;
-  storage::ClearFile(p, status, name);
-}
+void ReleaseFile(Program& p, const std::string& name) { (void)storage::ClearFile(p, name); }
 
 void LoadFileDirectory(Program& p) {
   auto file = OpenSetupFile(p, frame::kFileDirectoryFile);

@@ -55,20 +55,21 @@ std::string StationSortTag(const Program& p) {
   return storage::SortWorkTag(values::NumericValue(StationDigits(p)).toInt16());
 }
 
-int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status) {
+int16_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int32_t& records) {
   frame::FileParams(p, kTicketLogicalFile);
   const std::string command = "7\\" + StationSortTag(p) + "\\0\\0\\" + p.files.DataFileName + "\\" + output +
                               "\\0\\" + std::to_string(p.files.RecordLength) + "\\N\\N\\0\\" + keys_and_conditions;
   int16_t count = 0;
   p.os.files->clearRefusal();
-  storage::ExternalSort(p, command, status, count);
+  const int16_t status = storage::ExternalSort(p, command, count);
   // A work file refused for what stood under its name is named before the sort's failure.
   if (const platform::Status refused = p.os.files->refusal(); status != storage::kSortDone && !refused.ok()) {
     ui::ShowMessageBar(p, " * " + refused.message() + " * ");
     ui::WaitForEsc(p);
   }
   const int32_t written = count < 0 ? count + 65536 : count;
-  return status == storage::kSortDone ? written : 0;
+  records = status == storage::kSortDone ? written : 0;
+  return status;
 }
 
 std::string TicketFileDrive(Program& p) {

@@ -37,9 +37,11 @@ std::string StationDigits(const Program& p);
 std::string StationSortTag(const Program& p);
 
 // Sorts the ticket file into output with the sort's keys and conditions
-// (fields 12 to 14 of its command text). The number of records written, or
-// 0 when the sort failed (status non-zero) or kept no record (status 0).
-int32_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions, int16_t& status);
+// (fields 12 to 14 of its command text) and returns the sort's status;
+// records: the number written, or 0 when the sort failed (status non-zero)
+// or kept no record (status 0).
+[[nodiscard]] int16_t SortTickets(Program& p, const std::string& output, const std::string& keys_and_conditions,
+                                  int32_t& records);
 
 // The drive of the ticket data file with its colon ("C:"), from FileParams(2).
 std::string TicketFileDrive(Program& p);

@@ -141,9 +141,9 @@ void SortFigures(const fs::path& dir, int count) {
   p.os.files = &files;
   const std::string command = "7\\1\\0\\0\\C:IN.DAT\\C:OUT.DAT\\0\\256\\N\\N\\0\\67\\6\\A\\A\\29\\2\\A\\I\\13\\6\\A\\A\\0"
                               "\\N\\R\\1\\2\\I\\E\\1\\0";
-  int16_t status = 0, written = 0;
+  int16_t written = 0;
   const double kit = Best([&] {
-    shop::storage::ExternalSort(p, command, status, written);
+    const int16_t status = shop::storage::ExternalSort(p, command, written);
     if (status != 0) Fail("the sort failed with status " + std::to_string(status));
   });
   const std::string gnu_command = "LC_ALL=C sort --parallel=1 -t '|' -k1.1,1.6 -k1.7,1.11n -k1.12,1.17 -o /dev/null " +

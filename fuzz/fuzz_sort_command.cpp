@@ -39,8 +39,8 @@ void RunOnSmallInput(const std::string& text, const storage::SortCommand& c) {
   files.put(c.input, input);
   StorageContext p;
   p.os.files = &files;
-  int16_t status = -1, count = -1;
-  storage::ExternalSort(p, text, status, count);
+  int16_t count = -1;
+  const int16_t status = storage::ExternalSort(p, text, count);
   if (status != storage::kSortDone) {
     if (count != 0) std::abort();
     return;

@@ -1,5 +1,13 @@
 #pragma once
 // Errors as values: what failed, on which file, and the errno behind it.
+//
+// One convention in the libraries: a routine that can fail returns its
+// error, never leaves it in an out-parameter. It returns a Status carrying
+// the file and the host's reason where there is one, or a numeric status
+// where its callers compare numbers (the index kit's, the sort's, the
+// server's); both are [[nodiscard]]. The program shows the message. Nothing
+// is swallowed: a status a caller may drop (a release on close) is cast to
+// void where it is dropped.
 #include <string>
 #include <utility>
 

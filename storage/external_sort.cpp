@@ -620,18 +620,18 @@ std::string SortWorkTag(int station) {
   return std::string(1, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[station]);
 }
 
-void ExternalSort(StorageContext& p, const std::string& command, int16_t& status, int16_t& count) {
+int16_t ExternalSort(StorageContext& p, const std::string& command, int16_t& count) {
   count = 0;
   const SortParse parsed = ParseSortCommand(command);
-  status = parsed.status;
-  if (status != kSortDone) return;
+  if (parsed.status != kSortDone) return parsed.status;
   try {
     Sorter sorter(*p.os.files, parsed.command);
-    status = sorter.run();
+    const int16_t status = sorter.run();
     if (status == kSortDone) count = static_cast<int16_t>(static_cast<uint16_t>(sorter.written() & 0xFFFF));
+    return status;
   } catch (const std::bad_alloc&) {
     static_cast<void>(p.os.files->remove(parsed.command.output));
-    status = kSortOutOfMemory;
+    return kSortOutOfMemory;
   }
 }
 

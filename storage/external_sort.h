@@ -107,10 +107,10 @@ SortParse ParseSortCommand(std::string_view text);
 // which the sort refuses.
 std::string SortWorkTag(int station);
 
-// Runs the command. status: kSortDone, or the error number; count: the
+// Runs the command and returns kSortDone or the error number; count: the
 // records written, as an unsigned 16-bit number (a count above 32767 reads
 // negative; add 65536). On any error count is 0; an error after the command
 // is read leaves no output file (a malformed command touches no file).
-void ExternalSort(StorageContext& p, const std::string& command, int16_t& status, int16_t& count);
+[[nodiscard]] int16_t ExternalSort(StorageContext& p, const std::string& command, int16_t& count);
 
 }  // namespace shop::storage

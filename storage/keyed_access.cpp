@@ -138,19 +138,16 @@ void CloseIndexedFile(StorageContext& p, int16_t n) {
   RandomFile* data = RandomFileAt(p, n);
   if (data == nullptr) return;
   const std::string name = data->file->name();
-  int16_t status = 0;
-  UpdateFileSize(p, status, n);
+  (void)UpdateFileSize(p, n);
   CloseRandomFile(p, n);
-  status = 0;
-  ClearFile(p, status, name);
+  (void)ClearFile(p, name);
 }
 
 void IndexKeyCommand(StorageContext& p, const std::string& letter, int16_t n, const std::string& key) {
   const std::string command = text::UpperCase(letter);
   const std::string slot = std::to_string(n);
   IndexState& s = p.index;
-  int16_t size_status = 0;
-  UpdateFileSize(p, size_status, n);
+  (void)UpdateFileSize(p, n);
   if (command == "I" || command == "B") return SendCommand(p, {command, slot, key});
   if (command == "D") return SendCommand(p, {command, std::to_string(s.IndexRecordNumber), "Y", slot, key});
   if ((command == "S" || command == "G") && s.IndexKeyNumber.empty()) s.IndexKeyNumber = "1";

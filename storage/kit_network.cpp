@@ -4,31 +4,16 @@
 
 namespace shop::storage {
 
-bool StationKitNetwork::logNamedRecord(const std::string& name) {
-  int16_t status = kNetDone;
-  LogNamedRecord(p_, status, name);
-  return status == kNetDone;
-}
+bool StationKitNetwork::logNamedRecord(const std::string& name) { return LogNamedRecord(p_, name) == kNetDone; }
 
-bool StationKitNetwork::lockRecordSet(bool wait) {
-  int16_t status = kNetDone;
-  LockRecordSet(p_, status, wait ? 1 : 0);
-  return status == kNetDone;
-}
+bool StationKitNetwork::lockRecordSet(bool wait) { return LockRecordSet(p_, wait ? 1 : 0) == kNetDone; }
 
-void StationKitNetwork::clearNamedRecord(const std::string& name) {
-  int16_t status = kNetDone;
-  ClearNamedRecord(p_, status, name);
-}
+void StationKitNetwork::clearNamedRecord(const std::string& name) { (void)ClearNamedRecord(p_, name); }
 
 void StationKitNetwork::setShareable(const std::string& dos_file_name) {
-  int16_t status = kNetDone;
-  SetFileAttributes(p_, status, "SNNN", dos_file_name);
+  (void)SetFileAttributes(p_, "SNNN", dos_file_name);
 }
 
-void StationKitNetwork::clearFile(const std::string& dos_file_name) {
-  int16_t status = kNetDone;
-  ClearFile(p_, status, dos_file_name);
-}
+void StationKitNetwork::clearFile(const std::string& dos_file_name) { (void)ClearFile(p_, dos_file_name); }
 
 }  // namespace shop::storage

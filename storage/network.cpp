@@ -205,31 +205,28 @@ void GetServerDateTime(StorageContext& p, std::string& stamp) {
 // A shared directory needs nothing to make a file shareable, system or
 // hidden; a read-only file it cannot give through the file seam, so that
 // request is refused rather than reported done.
-void SetFileAttributes(StorageContext& p, int16_t& status, const std::string& flags, const std::string& name) {
+int16_t SetFileAttributes(StorageContext& p, const std::string& flags, const std::string& name) {
   const std::string key = ServerFileKey(FcbImage(p, name));
-  if (!p.os.files->exists(DosNameOfKey(key))) {
-    status = Report(p, platform::Status::Error("no file " + DosNameOfKey(key)));
-  } else if (AttributeByte(flags) & 0x01) {
-    status = Report(p, platform::Status::Error("cannot make " + DosNameOfKey(key) + " read-only"));
-  } else {
-    status = Report(p, platform::Status::Ok());
-  }
+  if (!p.os.files->exists(DosNameOfKey(key))) return Report(p, platform::Status::Error("no file " + DosNameOfKey(key)));
+  if (AttributeByte(flags) & 0x01)
+    return Report(p, platform::Status::Error("cannot make " + DosNameOfKey(key) + " read-only"));
+  return Report(p, platform::Status::Ok());
 }
 
 // The host keeps every size current; the server has nothing to do for a
 // file that is open.
-void UpdateFileSize(StorageContext& p, int16_t& status, int16_t file_number) {
-  status = p.net.open_files.count(file_number) ? kNetDone : kServerFailure;
+int16_t UpdateFileSize(StorageContext& p, int16_t file_number) {
+  return p.net.open_files.count(file_number) ? kNetDone : kServerFailure;
 }
 
-void LogFile(StorageContext& p, int16_t& status, const std::string& name) {
+int16_t LogFile(StorageContext& p, const std::string& name) {
   AddOnce(p.net.logged_files, ServerFileKey(FcbImage(p, name)));
-  status = Report(p, platform::Status::Ok());
+  return Report(p, platform::Status::Ok());
 }
 
 // Drops every claim of the station on the file: its place in the file log
 // with the file's lock, and the logical records named after the file.
-void ClearFile(StorageContext& p, int16_t& status, const std::string& name) {
+int16_t ClearFile(StorageContext& p, const std::string& name) {
   const std::string key = ServerFileKey(FcbImage(p, name));
   std::vector<std::string> names = {FileLockName(key)};
   Remove(p.net.logged_files, key);
@@ -239,13 +236,13 @@ void ClearFile(StorageContext& p, int16_t& status, const std::string& name) {
   };
   std::copy_if(records.begin(), records.end(), std::back_inserter(names), of_file);
   records.erase(std::remove_if(records.begin(), records.end(), of_file), records.end());
-  status = UnlockAll(p, names);
+  return UnlockAll(p, names);
 }
 
-void LockFileSet(StorageContext& p, int16_t& status, int16_t mode) {
+int16_t LockFileSet(StorageContext& p, int16_t mode) {
   std::vector<std::string> names;
   for (const std::string& key : p.net.logged_files) names.push_back(FileLockName(key));
-  status = LockNames(p, names, mode);
+  return LockNames(p, names, mode);
 }
 
 void ClearFileSet(StorageContext& p) {
@@ -255,55 +252,41 @@ void ClearFileSet(StorageContext& p) {
   UnlockAll(p, names);
 }
 
-void LogRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
+int16_t LogRecord(StorageContext& p, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
-  if (name.empty()) {
-    status = NotOpen(p, file_number);
-    return;
-  }
+  if (name.empty()) return NotOpen(p, file_number);
   AddOnce(p.net.logged_records, name);
-  status = Report(p, platform::Status::Ok());
+  return Report(p, platform::Status::Ok());
 }
 
-void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name) {
-  if (name.empty() || name.size() > kLongestRecordName) {
-    status = Report(p, platform::Status::Error("a record name holds 1 to 255 characters"));
-    return;
-  }
+int16_t LogNamedRecord(StorageContext& p, const std::string& name) {
+  if (name.empty() || name.size() > kLongestRecordName)
+    return Report(p, platform::Status::Error("a record name holds 1 to 255 characters"));
   AddOnce(p.net.logged_records, name);
-  status = Report(p, platform::Status::Ok());
+  return Report(p, platform::Status::Ok());
 }
 
-void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode) { status = LockNames(p, p.net.logged_records, mode); }
+int16_t LockRecordSet(StorageContext& p, int16_t mode) { return LockNames(p, p.net.logged_records, mode); }
 
-void ConfirmRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
+int16_t ConfirmRecord(StorageContext& p, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
-  if (name.empty()) {
-    status = NotOpen(p, file_number);
-    return;
-  }
-  if (!p.os.locks) {
-    status = Report(p, platform::Status::Ok());
-    return;
-  }
+  if (name.empty()) return NotOpen(p, file_number);
+  if (!p.os.locks) return Report(p, platform::Status::Ok());
   bool held = false;
   const bool logged = Find(p.net.logged_records, name) != p.net.logged_records.end();
-  status = Report(p, logged ? p.os.locks->confirm(name, &held) : platform::Status::Ok());
-  if (!held) status = kNetFailed;
+  const int16_t status = Report(p, logged ? p.os.locks->confirm(name, &held) : platform::Status::Ok());
+  return held ? status : kNetFailed;
 }
 
-void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record) {
+int16_t ClearRecord(StorageContext& p, int16_t file_number, int16_t record) {
   const std::string name = OpenFileRecordName(p, file_number, record);
-  if (name.empty()) {
-    status = NotOpen(p, file_number);
-    return;
-  }
-  ClearNamedRecord(p, status, name);
+  if (name.empty()) return NotOpen(p, file_number);
+  return ClearNamedRecord(p, name);
 }
 
-void ClearNamedRecord(StorageContext& p, int16_t& status, const std::string& name) {
+int16_t ClearNamedRecord(StorageContext& p, const std::string& name) {
   Remove(p.net.logged_records, name);
-  status = Report(p, UnlockName(p, name));
+  return Report(p, UnlockName(p, name));
 }
 
 void ClearRecordSet(StorageContext& p) {
@@ -322,6 +305,6 @@ bool ReindexRunning(StorageContext& p) {
 
 // Print capture belongs to the server's print queues, which a shared
 // directory does not have; the request is accepted and has no effect.
-void ControlPrintCapture(StorageContext& /*p*/, int16_t& status, int16_t /*function*/) { status = kNetDone; }
+int16_t ControlPrintCapture(StorageContext& /*p*/, int16_t /*function*/) { return kNetDone; }
 
 }  // namespace shop::storage

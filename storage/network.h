@@ -1,9 +1,9 @@
 #pragma once
 // The file-server services of a station: its connection (station) number,
 // the server's date and time, logical-record locks by name, file sets,
-// attributes and releases. Each routine that reports takes the status word
-// first and leaves kNetDone or kNetFailed in it (UpdateFileSize leaves the
-// server's code, ControlPrintCapture always kNetDone).
+// attributes and releases. Each routine that reports returns kNetDone or
+// kNetFailed (UpdateFileSize the server's code, ControlPrintCapture always
+// kNetDone).
 //
 // The server is Platform::locks; without one (a single station without the
 // network) every request succeeds and the connection number is 0.
@@ -60,28 +60,28 @@ void NoteClosedFile(StorageContext& p, int16_t file_number);
 void GetStationNumber(StorageContext& p, std::string& station);
 void GetServerDateTime(StorageContext& p, std::string& stamp);
 
-void SetFileAttributes(StorageContext& p, int16_t& status, const std::string& flags, const std::string& name);
-void UpdateFileSize(StorageContext& p, int16_t& status, int16_t file_number);
-void LogFile(StorageContext& p, int16_t& status, const std::string& name);
-void ClearFile(StorageContext& p, int16_t& status, const std::string& name);
-void LockFileSet(StorageContext& p, int16_t& status, int16_t mode);
+[[nodiscard]] int16_t SetFileAttributes(StorageContext& p, const std::string& flags, const std::string& name);
+[[nodiscard]] int16_t UpdateFileSize(StorageContext& p, int16_t file_number);
+[[nodiscard]] int16_t LogFile(StorageContext& p, const std::string& name);
+[[nodiscard]] int16_t ClearFile(StorageContext& p, const std::string& name);
+[[nodiscard]] int16_t LockFileSet(StorageContext& p, int16_t mode);
 void ClearFileSet(StorageContext& p);
 
-void LogRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
-void LogNamedRecord(StorageContext& p, int16_t& status, const std::string& name);
+[[nodiscard]] int16_t LogRecord(StorageContext& p, int16_t file_number, int16_t record);
+[[nodiscard]] int16_t LogNamedRecord(StorageContext& p, const std::string& name);
 // Mode 0 refuses at once when another station holds a logged name, mode 1
 // sleeps until all are free; any other mode is refused.
-void LockRecordSet(StorageContext& p, int16_t& status, int16_t mode);
+[[nodiscard]] int16_t LockRecordSet(StorageContext& p, int16_t mode);
 // Whether the station still holds the lock of a record it logged and
 // locked, asked of the server: kNetFailed when the server has let it go or
 // another station holds it now (p.net.last_failure says why when the server
 // could not tell). Without a server, kNetDone.
-void ConfirmRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
-void ClearRecord(StorageContext& p, int16_t& status, int16_t file_number, int16_t record);
-void ClearNamedRecord(StorageContext& p, int16_t& status, const std::string& name);
+[[nodiscard]] int16_t ConfirmRecord(StorageContext& p, int16_t file_number, int16_t record);
+[[nodiscard]] int16_t ClearRecord(StorageContext& p, int16_t file_number, int16_t record);
+[[nodiscard]] int16_t ClearNamedRecord(StorageContext& p, const std::string& name);
 void ClearRecordSet(StorageContext& p);
 
-void ControlPrintCapture(StorageContext& p, int16_t& status, int16_t function);
+[[nodiscard]] int16_t ControlPrintCapture(StorageContext& p, int16_t function);
 
 // The claim a tool that must be alone with the shop's files (shopdata
 // reindex) holds for its whole run, before it takes every station's.

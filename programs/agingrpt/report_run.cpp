@@ -7,6 +7,7 @@
 #include "app/ticket_record.h"
 #include "app/ticket_sort.h"
 #include "frame/dates.h"
+#include "storage/external_sort.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
@@ -78,10 +79,10 @@ void RunAgingReport(Program& p, AgingChoice choice) {
   const std::string sorted_file = SortedFile(p);
   if (!app::HandTicketFileToSort(p)) return;
   ui::ShowMessageBar(p, "Sorting ...Please Stand By");
-  int16_t status = 0;
-  const int32_t count = app::SortTickets(p, sorted_file, kAgingKeys, status);
+  int32_t count = 0;
+  const bool done = app::SortTickets(p, sorted_file, kAgingKeys, count) == storage::kSortDone;
   std::vector<int16_t> sorted;
-  if (count < 1) {
+  if (!done || count < 1) {
     ui::ShowMessageBar(p, " Error Sorting File");
     ui::WaitForEsc(p);
   } else if (OpenReportFiles(p, sorted_file, sorted)) {

@@ -53,8 +53,7 @@ bool OpenReportFile(Program& p, void (*open)(Program&), int16_t n) {
   if (storage::RandomFile* data = storage::RandomFileAt(p, n)) {
     const std::string name = data->file->name();
     storage::CloseRandomFile(p, n);
-    int16_t status = 0;
-    storage::ClearFile(p, status, name);
+    (void)storage::ClearFile(p, name);
   }
   return false;
 }
@@ -68,8 +67,7 @@ void PrintInactivityReport(Program& p, int16_t inactive_days) {
     storage::CloseIndexedFile(p, customers);
     return;
   }
-  int16_t status = 0;
-  storage::UpdateFileSize(p, status, tickets);
+  (void)storage::UpdateFileSize(p, tickets);
   ui::ShowMessageBar(p, "Printing Report");
   const CashCustomerWalk walk = GatherCashCustomers(p);
   if (walk.complete) {

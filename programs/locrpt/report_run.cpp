@@ -41,8 +41,8 @@ int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::
                   const std::string& error) {
   ui::PrintAt(p, row, kSortColumn, label);
   ui::ShowScreen(p);
-  int16_t status = 0;
-  const int32_t sorted = app::SortTickets(p, output, keys, status);
+  int32_t sorted = 0;
+  const int16_t status = app::SortTickets(p, output, keys, sorted);
   if (sorted < 1) {
     ui::ShowMessageBar(p, values::DecimalText(values::Decimal(status)) + error);
     ui::WaitForEsc(p);

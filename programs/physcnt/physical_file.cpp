@@ -70,9 +70,8 @@ bool PhysicalFile::openLocked() {
     ShowFailure(p_, p_.index.open_failure.message(), kCannotOpenMessage);
     return false;
   }
-  int16_t status = storage::kNetDone;
-  storage::LogRecord(p_, status, kPhysicalFileNumber, 0);
-  if (status == storage::kNetDone) storage::LockRecordSet(p_, status, 0);
+  int16_t status = storage::LogRecord(p_, kPhysicalFileNumber, 0);
+  if (status == storage::kNetDone) status = storage::LockRecordSet(p_, 0);
   storage::CloseRandomFile(p_, kPhysicalFileNumber);
   s_.PhysicalLockStatus = status;
   if (status != storage::kNetDone) {
@@ -85,16 +84,14 @@ bool PhysicalFile::openLocked() {
   app::WritePresence(p_, kPhysicalFileName);  // so that a refused station is told which one holds it
   // Shareable is advisory on a shared directory: the lock alone keeps the
   // other stations out, so a refused attribute change does not stop the work.
-  int16_t attribute_status = storage::kNetDone;
-  storage::SetFileAttributes(p_, attribute_status, "SNNN", kPhysicalFileName);
+  (void)storage::SetFileAttributes(p_, "SNNN", kPhysicalFileName);
   return reopen();
 }
 
 bool PhysicalFile::reopen() {
   if (storage::OpenRandomFile(p_, kPhysicalFileNumber, kPhysicalFileName, kPhysicalRecordLength) && countRecords() &&
       storage::RandomFileAt(p_, kPhysicalFileNumber)->file->identity(&identity_).ok()) {
-    int16_t status = storage::kNetDone;
-    storage::UpdateFileSize(p_, status, kPhysicalFileNumber);
+    (void)storage::UpdateFileSize(p_, kPhysicalFileNumber);
     return true;
   }
   storage::CloseRandomFile(p_, kPhysicalFileNumber);
@@ -178,9 +175,7 @@ bool PhysicalFile::append(const PhysicalRecord& record, const std::string& not_w
 bool PhysicalFile::stillOwn(uint64_t* end) {
   if (!open_ || lost_) return false;
   const std::string name = kPhysicalFileName;
-  int16_t status = storage::kNetDone;
-  storage::ConfirmRecord(p_, status, kPhysicalFileNumber, 0);
-  if (status != storage::kNetDone) {
+  if (storage::ConfirmRecord(p_, kPhysicalFileNumber, 0) != storage::kNetDone) {
     const platform::Status why = p_.net.last_failure;
     if (why.ok()) return lose("the server let go of this station's lock of " + name);
     return lose(why.err() ? "this station's lock of " + name + " cannot be confirmed: " + std::strerror(why.err())
@@ -209,8 +204,7 @@ bool PhysicalFile::lose(const std::string& why) {
 
 void PhysicalFile::close() {
   if (!open_) return;
-  int16_t status = storage::kNetDone;
-  storage::UpdateFileSize(p_, status, kPhysicalFileNumber);
+  (void)storage::UpdateFileSize(p_, kPhysicalFileNumber);
   storage::CloseRandomFile(p_, kPhysicalFileNumber);
   release();
   open_ = false;

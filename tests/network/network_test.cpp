@@ -145,38 +145,38 @@ TEST_F(NetworkTest, ServerDateTimeIsTwoDigitsEachAndTheWeekday) {
 
 TEST_F(NetworkTest, RecordLockIsRefusedAtOnceWhileAnotherStationHoldsIt) {
   int16_t status = 9;
-  LogRecord(a.p, status, 2, 300);
+  status = LogRecord(a.p, 2, 300);
   EXPECT_EQ(status, kNetDone);
-  LockRecordSet(a.p, status, 0);
+  status = LockRecordSet(a.p, 0);
   EXPECT_EQ(status, kNetDone);
   EXPECT_EQ(table.holder("CKR1     MAS2C01"), 1);
 
-  LogRecord(b.p, status, 2, 300);
-  LockRecordSet(b.p, status, 0);
+  status = LogRecord(b.p, 2, 300);
+  status = LockRecordSet(b.p, 0);
   EXPECT_EQ(status, kNetFailed);
   EXPECT_TRUE(b.p.net.last_failure.ok()) << "a refusal is no failure";
 
-  ClearRecord(a.p, status, 2, 300);
+  status = ClearRecord(a.p, 2, 300);
   EXPECT_EQ(status, kNetDone);
   EXPECT_TRUE(a.p.net.logged_records.empty());
-  LockRecordSet(b.p, status, 0);
+  status = LockRecordSet(b.p, 0);
   EXPECT_EQ(status, kNetDone) << "the refused name stayed in the log";
   EXPECT_EQ(table.holder("CKR1     MAS2C01"), 2);
 }
 
 TEST_F(NetworkTest, LockRecordSetTakesAllLoggedNamesOrNone) {
   int16_t status = 0;
-  LogNamedRecord(a.p, status, "HELD");
-  LockRecordSet(a.p, status, 0);
-  LogNamedRecord(b.p, status, "FREE");
-  LogNamedRecord(b.p, status, "HELD");
-  LockRecordSet(b.p, status, 0);
+  status = LogNamedRecord(a.p, "HELD");
+  status = LockRecordSet(a.p, 0);
+  status = LogNamedRecord(b.p, "FREE");
+  status = LogNamedRecord(b.p, "HELD");
+  status = LockRecordSet(b.p, 0);
   EXPECT_EQ(status, kNetFailed);
   EXPECT_EQ(table.holder("FREE"), 0);
 
   // A name the station keeps locked is part of its next request.
-  LogNamedRecord(a.p, status, "C:KR1     IDX");
-  LockRecordSet(a.p, status, 0);
+  status = LogNamedRecord(a.p, "C:KR1     IDX");
+  status = LockRecordSet(a.p, 0);
   EXPECT_EQ(status, kNetDone);
   EXPECT_EQ(table.holder("HELD"), 1);
   EXPECT_EQ(table.holder("C:KR1     IDX"), 1);
@@ -189,15 +189,15 @@ TEST_F(NetworkTest, LockRecordSetTakesAllLoggedNamesOrNone) {
 
 TEST_F(NetworkTest, WaitingLockGetsTheNamesOnceTheOtherStationLetsGo) {
   int16_t status = 0;
-  LogRecord(a.p, status, 2, 0);
-  LockRecordSet(a.p, status, 1);
+  status = LogRecord(a.p, 2, 0);
+  status = LockRecordSet(a.p, 1);
   bool waited = false;
   table.onWait([&] {
     waited = true;
-    ClearRecord(a.p, status, 2, 0);
+    status = ClearRecord(a.p, 2, 0);
   });
-  LogRecord(b.p, status, 2, 0);
-  LockRecordSet(b.p, status, 1);
+  status = LogRecord(b.p, 2, 0);
+  status = LockRecordSet(b.p, 1);
   EXPECT_TRUE(waited);
   EXPECT_EQ(status, kNetDone);
   EXPECT_EQ(table.holder("CKR1     MAS0000"), 2);
@@ -206,49 +206,47 @@ TEST_F(NetworkTest, WaitingLockGetsTheNamesOnceTheOtherStationLetsGo) {
 TEST_F(NetworkTest, StatusWords) {
   struct Case {
     const char* what;
-    std::function<void(Program&, int16_t&)> call;
+    std::function<int16_t(Program&)> call;
     int16_t status;
   } cases[] = {
-      {"log a record of a file not open", [](Program& p, int16_t& s) { LogRecord(p, s, 7, 1); }, kNetFailed},
-      {"clear a record of a file not open", [](Program& p, int16_t& s) { ClearRecord(p, s, 7, 1); }, kNetFailed},
-      {"clear a record never logged", [](Program& p, int16_t& s) { ClearRecord(p, s, 2, 1); }, kNetDone},
-      {"lock an empty log", [](Program& p, int16_t& s) { LockRecordSet(p, s, 0); }, kNetDone},
-      {"lock mode 2", [](Program& p, int16_t& s) { LockRecordSet(p, s, 2); }, kNetFailed},
-      {"log an empty name", [](Program& p, int16_t& s) { LogNamedRecord(p, s, ""); }, kNetFailed},
-      {"log a 255-character name", [](Program& p, int16_t& s) { LogNamedRecord(p, s, std::string(255, 'N')); },
+      {"log a record of a file not open", [](Program& p) { return LogRecord(p, 7, 1); }, kNetFailed},
+      {"clear a record of a file not open", [](Program& p) { return ClearRecord(p, 7, 1); }, kNetFailed},
+      {"clear a record never logged", [](Program& p) { return ClearRecord(p, 2, 1); }, kNetDone},
+      {"lock an empty log", [](Program& p) { return LockRecordSet(p, 0); }, kNetDone},
+      {"lock mode 2", [](Program& p) { return LockRecordSet(p, 2); }, kNetFailed},
+      {"log an empty name", [](Program& p) { return LogNamedRecord(p, ""); }, kNetFailed},
+      {"log a 255-character name", [](Program& p) { return LogNamedRecord(p, std::string(255, 'N')); },
        kNetDone},
-      {"log a 256-character name", [](Program& p, int16_t& s) { LogNamedRecord(p, s, std::string(256, 'N')); },
+      {"log a 256-character name", [](Program& p) { return LogNamedRecord(p, std::string(256, 'N')); },
        kNetFailed},
-      {"size of an open file", [](Program& p, int16_t& s) { UpdateFileSize(p, s, 2); }, kNetDone},
-      {"size of a file not open", [](Program& p, int16_t& s) { UpdateFileSize(p, s, 3); }, kServerFailure},
-      {"mark a file shareable", [](Program& p, int16_t& s) { SetFileAttributes(p, s, "SNNN", "kr1.mas"); },
+      {"size of an open file", [](Program& p) { return UpdateFileSize(p, 2); }, kNetDone},
+      {"size of a file not open", [](Program& p) { return UpdateFileSize(p, 3); }, kServerFailure},
+      {"mark a file shareable", [](Program& p) { return SetFileAttributes(p, "SNNN", "kr1.mas"); },
        kNetDone},
-      {"attributes of a missing file", [](Program& p, int16_t& s) { SetFileAttributes(p, s, "SNNN", "KR9.MAS"); },
+      {"attributes of a missing file", [](Program& p) { return SetFileAttributes(p, "SNNN", "KR9.MAS"); },
        kNetFailed},
-      {"make a file read-only", [](Program& p, int16_t& s) { SetFileAttributes(p, s, "NNNY", "KR1.MAS"); },
+      {"make a file read-only", [](Program& p) { return SetFileAttributes(p, "NNNY", "KR1.MAS"); },
        kNetFailed},
-      {"clear a file", [](Program& p, int16_t& s) { ClearFile(p, s, "KR1.MAS"); }, kNetDone},
-      {"print capture", [](Program& p, int16_t& s) { ControlPrintCapture(p, s, 3); }, kNetDone},
+      {"clear a file", [](Program& p) { return ClearFile(p, "KR1.MAS"); }, kNetDone},
+      {"print capture", [](Program& p) { return ControlPrintCapture(p, 3); }, kNetDone},
   };
   for (const Case& c : cases) {
-    int16_t status = 7;
-    c.call(a.p, status);
-    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(c.call(a.p), c.status) << c.what;
   }
 }
 
 TEST_F(NetworkTest, ServerFailureIsStatusOneAndKeepsItsReason) {
   int16_t status = 0;
-  LogNamedRecord(a.p, status, "NAME");
+  status = LogNamedRecord(a.p, "NAME");
   table.failNextCall(platform::Status::FromErrno("cannot lock", "SHOP.LCK", EIO));
-  LockRecordSet(a.p, status, 1);
+  status = LockRecordSet(a.p, 1);
   EXPECT_EQ(status, kNetFailed);
   EXPECT_EQ(a.p.net.last_failure.err(), EIO);
   EXPECT_EQ(table.holder("NAME"), 0);
 
-  LockRecordSet(a.p, status, 1);
+  status = LockRecordSet(a.p, 1);
   table.failNextCall(platform::Status::FromErrno("cannot unlock", "SHOP.LCK", ENOLCK));
-  ClearNamedRecord(a.p, status, "NAME");
+  status = ClearNamedRecord(a.p, "NAME");
   EXPECT_EQ(status, kNetFailed) << "a lost unlock is reported";
   EXPECT_EQ(a.p.net.last_failure.err(), ENOLCK);
 }
@@ -257,39 +255,39 @@ TEST_F(NetworkTest, ClearFileDropsTheStationsClaimsOnThatFileOnly) {
   files.put("KR2.MAS", "x");
   NoteOpenFile(a.p, 3, "KR2.MAS");
   int16_t status = 0;
-  LogRecord(a.p, status, 2, 1);
-  LogRecord(a.p, status, 2, 2);
-  LogRecord(a.p, status, 3, 1);
-  LogFile(a.p, status, "KR1.MAS");
-  LockRecordSet(a.p, status, 0);
-  LockFileSet(a.p, status, 0);
+  status = LogRecord(a.p, 2, 1);
+  status = LogRecord(a.p, 2, 2);
+  status = LogRecord(a.p, 3, 1);
+  status = LogFile(a.p, "KR1.MAS");
+  status = LockRecordSet(a.p, 0);
+  status = LockFileSet(a.p, 0);
 
-  ClearFile(a.p, status, "c:kr1.mas");
+  status = ClearFile(a.p, "c:kr1.mas");
   EXPECT_EQ(status, kNetDone);
   EXPECT_EQ(a.p.net.logged_records, std::vector<std::string>{"CKR2     MAS0100"});
   EXPECT_TRUE(a.p.net.logged_files.empty());
   EXPECT_EQ(table.holder("CKR1     MAS0100"), 0);
   EXPECT_EQ(table.holder("CKR2     MAS0100"), 1);
-  LogFile(b.p, status, "KR1.MAS");
-  LockFileSet(b.p, status, 0);
+  status = LogFile(b.p, "KR1.MAS");
+  status = LockFileSet(b.p, 0);
   EXPECT_EQ(status, kNetDone) << "the file's lock went with the claim";
 }
 
 TEST_F(NetworkTest, FileSetIsLockedAllOrNoneAndClearedWhole) {
   int16_t status = 0;
-  LogFile(a.p, status, "KR1.MAS");
-  LockFileSet(a.p, status, 0);
+  status = LogFile(a.p, "KR1.MAS");
+  status = LockFileSet(a.p, 0);
   EXPECT_EQ(status, kNetDone);
-  LogFile(b.p, status, "KR1.MAS");
-  LockFileSet(b.p, status, 0);
+  status = LogFile(b.p, "KR1.MAS");
+  status = LockFileSet(b.p, 0);
   EXPECT_EQ(status, kNetFailed);
-  LogRecord(b.p, status, 2, 0);
-  LockRecordSet(b.p, status, 0);
+  status = LogRecord(b.p, 2, 0);
+  status = LockRecordSet(b.p, 0);
   EXPECT_EQ(status, kNetDone) << "file locks and record names do not meet";
 
   ClearFileSet(a.p);
   EXPECT_TRUE(a.p.net.logged_files.empty());
-  LockFileSet(b.p, status, 0);
+  status = LockFileSet(b.p, 0);
   EXPECT_EQ(status, kNetDone);
 }
 

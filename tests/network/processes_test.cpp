@@ -48,10 +48,8 @@ struct Pipe {
 };
 
 int16_t Lock(Program& p, const std::string& name, int16_t mode) {
-  int16_t status = kNetDone;
-  LogNamedRecord(p, status, name);
-  LockRecordSet(p, status, mode);
-  return status;
+  (void)LogNamedRecord(p, name);
+  return LockRecordSet(p, mode);
 }
 
 TEST(ProcessLockTest, TwentyStationsNeverShareAName) {
@@ -65,14 +63,13 @@ TEST(ProcessLockTest, TwentyStationsNeverShareAName) {
     for (int round = 0; round < kRounds; ++round) {
       // Every other round asks without waiting first, as protocol 3 does.
       int16_t status = Lock(s.p, "COUNTER", static_cast<int16_t>(round % 2 == 0 ? 0 : 1));
-      if (status != kNetDone) LockRecordSet(s.p, status, 1);
+      if (status != kNetDone) status = LockRecordSet(s.p, 1);
       if (status != kNetDone) return 1;
       if (shared->inside.fetch_add(1) != 0) shared->overlaps.fetch_add(1);
       sched_yield();
       shared->passes.fetch_add(1);
       shared->inside.fetch_sub(1);
-      ClearNamedRecord(s.p, status, "COUNTER");
-      if (status != kNetDone) return 1;
+      if (ClearNamedRecord(s.p, "COUNTER") != kNetDone) return 1;
     }
     return 0;
   });
@@ -99,9 +96,7 @@ TEST(ProcessLockTest, AKilledStationsLockIsFreeAtOnce) {
   int wstatus = 0;
   ::waitpid(pids[0], &wstatus, 0);
   ASSERT_TRUE(WIFSIGNALED(wstatus));
-  int16_t status = kNetDone;
-  LockRecordSet(other.p, status, 0);
-  EXPECT_EQ(status, kNetDone) << "the dead station's lock went with it";
+  EXPECT_EQ(LockRecordSet(other.p, 0), kNetDone) << "the dead station's lock went with it";
 }
 
 // True when /proc/locks shows a process asleep on a lock of the file.

@@ -110,7 +110,7 @@ class ExternalSortTest : public ::testing::Test, protected shop::testing::TestMa
   // Status, and the record numbers of the output (empty when there is none).
   std::vector<int> sort(const std::string& command) {
     count = -1;
-    ExternalSort(p, command, status, count);
+    status = ExternalSort(p, command, count);
     std::vector<int> numbers;
     if (!files.exists("C:OUT.DAT")) return numbers;
     const std::vector<uint8_t>& out = files.bytes("C:OUT.DAT");
@@ -186,7 +186,7 @@ TEST_F(ExternalSortTest, StationTwelveSortsInRunsUnderItsOwnWorkFiles) {
   EXPECT_NE(std::find(disk.opened.begin(), disk.opened.end(), "UCWRKF00.$$$"), disk.opened.end());
   EXPECT_FALSE(files.exists("UCWRKF00.$$$"));
   EXPECT_FALSE(files.exists("UCWRKF01.$$$"));
-  ExternalSort(p, Command("3\\6\\A\\A\\0", "0", "12"), status, count);
+  status = ExternalSort(p, Command("3\\6\\A\\A\\0", "0", "12"), count);
   EXPECT_EQ(status, 2);  // two characters: the field after the tag is not a separator
 }
 
@@ -234,7 +234,7 @@ class MalformedSortTest : public ExternalSortTest, public ::testing::WithParamIn
 TEST_P(MalformedSortTest, GivesTheFieldAtFaultAndTouchesNoFile) {
   input({{1, "A", 0, ""}});
   files.put("C:OUT.DAT", "old");
-  ExternalSort(p, GetParam().command, status, count);
+  status = ExternalSort(p, GetParam().command, count);
   EXPECT_EQ(status, GetParam().status);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(std::string(files.bytes("C:OUT.DAT").begin(), files.bytes("C:OUT.DAT").end()), "old");
@@ -319,7 +319,7 @@ TEST_P(FullDiskSortTest, FailsWithoutLeavingAnyFile) {
   input(records);
   WatchedDisk disk(files, 2000);  // room for 1000 output numbers, or one small run
   p.os.files = &disk;
-  ExternalSort(p, Command("3\\1\\A\\A\\0", "0", "1", GetParam().memory), status, count);
+  status = ExternalSort(p, Command("3\\1\\A\\A\\0", "0", "1", GetParam().memory), count);
   EXPECT_EQ(status, GetParam().status);
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(files.exists("C:OUT.DAT"));
@@ -375,8 +375,8 @@ TEST_P(PlantedSortFileTest, ALinkIsRefusedByNameAndALeftFileIsMadeAnew) {
   } else {
     std::ofstream(planted) << "left by a killed run";
   }
-  int16_t status = -1, count = -1;
-  ExternalSort(p, Command("3\\6\\A\\A\\0", "0", "1", c.memory), status, count);
+  int16_t count = -1;
+  const int16_t status = ExternalSort(p, Command("3\\6\\A\\A\\0", "0", "1", c.memory), count);
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(testing::ReadBytes((dir / "private").string()), "private");
   if (c.link) {

@@ -207,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, WholeNumber,
 
 
 TEST_F(ShopTest, LoadingKeyTablesReleasesTheFileOnTheNetwork) {
-  int16_t status = 0;
-  storage::LogFile(p, status, "KR3.MAS");
+  ASSERT_EQ(storage::LogFile(p, "KR3.MAS"), storage::kNetDone);
   ASSERT_EQ(p.net.logged_files.size(), 1u);
   LoadKeyTables(p, "KR3.MAS", 19);
   EXPECT_TRUE(p.net.logged_files.empty());

@@ -100,10 +100,9 @@ TEST_F(StartUpTest, ASingleStationShopIsNotWarnedAboutLocks) {
 TEST_F(StartUpTest, ReleasesTheFilesItReadTheDataFilesThereAndItsOwnFile) {
   files.put("CUSTOMER.DAT", "");
   files.put("TICKETS.DAT", "");
-  int16_t status = 0;
   for (const char* name : {"Kr1.Mas", "Kr2.Mas", "KrB1.MAS", "KR3.MAS", "AGINGRPT.Exe", "CUSTOMER.DAT",
                            "TICKETS.DAT", "OPERATOR.DAT", "PARAMS.DAT", "LOCRPT.Exe"})
-    storage::LogFile(p, status, name);
+    ASSERT_EQ(storage::LogFile(p, name), storage::kNetDone) << name;
   RunStartUp(p, kAgingrptStartUp);
   // Missing data files and other programs' files keep their claim.
   EXPECT_EQ(p.net.logged_files, (std::vector<std::string>{"COPERATORDAT", "CPARAMS  DAT", "CLOCRPT  EXE"}));

@@ -62,17 +62,16 @@ void CopyLocked(ShopTool& tool, platform::FileSystem& to, const std::vector<std:
   }
   storage::format::IndexNames index;
   if (!storage::format::ParseIndexNames(names[1], 'C', &index)) throw ToolError{names[1] + ": not an index name"};
-  int16_t status = storage::kNetDone;
-  storage::LogNamedRecord(p, status, index.lockName());
-  if (status == storage::kNetDone) storage::LockRecordSet(p, status, 1);
+  int16_t status = storage::LogNamedRecord(p, index.lockName());
+  if (status == storage::kNetDone) status = storage::LockRecordSet(p, 1);
   if (status != storage::kNetDone) throw ToolError{names[1] + ": its lock cannot be taken"};
   try {
     for (const std::string& name : names) CopyFile(tool.files(), to, name);
   } catch (const ToolError&) {
-    storage::ClearNamedRecord(p, status, index.lockName());
+    (void)storage::ClearNamedRecord(p, index.lockName());
     throw;
   }
-  storage::ClearNamedRecord(p, status, index.lockName());
+  (void)storage::ClearNamedRecord(p, index.lockName());
 }
 
 platform::MapEnvironment CopyEnvironment(const platform::Environment& process_env) {

@@ -40,9 +40,8 @@ void StationClaims::takeReindexClaim() {
 }
 
 void StationClaims::takeIndex(const storage::format::IndexNames& names) {
-  int16_t status = storage::kNetDone;
-  storage::LogNamedRecord(p_, status, names.lockName());
-  if (status == storage::kNetDone) storage::LockRecordSet(p_, status, 1);
+  int16_t status = storage::LogNamedRecord(p_, names.lockName());
+  if (status == storage::kNetDone) status = storage::LockRecordSet(p_, 1);
   if (status != storage::kNetDone) throw ToolError{"cannot take the lock of " + names.nodeFile()};
 }
 
@@ -61,10 +60,8 @@ void StationClaims::takeStations() {
 }
 
 void StationClaims::takeFiles(const std::vector<std::string>& names) {
-  int16_t status = storage::kNetDone;
-  for (const std::string& name : names) storage::LogFile(p_, status, name);
-  storage::LockFileSet(p_, status, 0);
-  if (status != storage::kNetDone) {
+  for (const std::string& name : names) (void)storage::LogFile(p_, name);
+  if (storage::LockFileSet(p_, 0) != storage::kNetDone) {
     throw ToolError{"another station holds " + names.front() + "; " + what_ + " only while no station runs"};
   }
 }
