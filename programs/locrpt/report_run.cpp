@@ -18,6 +18,7 @@
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "values/bcd.h"
 #include "values/decimal_text.h"
 
 namespace shop::locrpt {
@@ -46,40 +47,57 @@ std::string Formatted(Program& p, std::string date) {
   return p.dates.FormattedDate;
 }
 
-// A text of a record field of at most N characters, kept without a heap
+// A text field as the record holds it, its N bytes kept without a heap
 // block: the report holds one set of these a ticket.
 template <size_t N>
 class FieldText {
  public:
-  explicit FieldText(const std::string& text) : size_(static_cast<uint8_t>(std::min(text.size(), N))) {
-    std::copy_n(text.begin(), size_, chars_.begin());
-  }
-  std::string text() const { return std::string(chars_.data(), size_); }
-  std::string_view view() const { return std::string_view(chars_.data(), size_); }
+  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
+  std::string text() const { return std::string(chars_.data(), N); }
+  std::string_view view() const { return std::string_view(chars_.data(), N); }
 
  private:
   std::array<char, N> chars_{};
-  uint8_t size_;
+};
+
+// An amount in the record's short stored form: every amount the record holds
+// reads back as it was read.
+class StoredAmount {
+ public:
+  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
+  values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
+
+ private:
+  std::array<uint8_t, values::kShortBcdSize> bytes_;
 };
 
 // What either side of the report prints of a ticket, as the one pass over
 // the ticket file read it.
 struct ReportTicket {
+  int32_t pieces;
+  int16_t department;
+  int16_t operator_number;
   FieldText<6> location;
   FieldText<6> ticket_number;
   FieldText<10> customer_name;
   FieldText<10> drop_in_stamp;
   FieldText<10> complete_stamp;
-  int16_t department;
-  int16_t operator_number;
-  int32_t pieces;
-  values::Decimal value;
+  StoredAmount amount_1;
+  StoredAmount amount_4;
 };
+static_assert(sizeof(ReportTicket) <= 60, "a ticket of the report stays small");
 
 ReportTicket ReportTicketOf(const frame::TicketRecordVars& t) {
-  return {FieldText<6>(t.location),       FieldText<6>(t.ticket_number),   FieldText<10>(t.customer_name),
-          FieldText<10>(t.drop_in_stamp), FieldText<10>(t.complete_stamp), t.department,
-          t.operator_number,              t.pieces,                        t.amount_1 + t.amount_4};
+  return {t.pieces,
+          t.department,
+          t.operator_number,
+          FieldText<6>(t.location),
+          FieldText<6>(t.ticket_number),
+          FieldText<10>(t.customer_name),
+          FieldText<10>(t.drop_in_stamp),
+          FieldText<10>(t.complete_stamp),
+          StoredAmount(t.amount_1),
+          StoredAmount(t.amount_4)};
 }
 
 // The tickets on hand in file order, and the two orders of them (positions
@@ -110,8 +128,10 @@ template <class Before>
 std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Before before) {
   std::vector<uint32_t> order(tickets.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&tickets, &before](uint32_t a, uint32_t b) { return before(tickets[a], tickets[b]); });
+  std::sort(order.begin(), order.end(), [&tickets, &before](uint32_t a, uint32_t b) {
+    if (before(tickets[a], tickets[b])) return true;
+    return !before(tickets[b], tickets[a]) && a < b;
+  });
   return order;
 }
 
@@ -161,7 +181,7 @@ LocationSide LocationSideOf(Program& p, const ReportTicket& t) {
           app::OperatorText(p, t.operator_number),
           completed ? Formatted(p, complete) : "",
           t.pieces,
-          t.value,
+          t.amount_1.value() + t.amount_4.value(),
           drop_in,
           completed ? complete : ""};
 }
