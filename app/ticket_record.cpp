@@ -93,6 +93,8 @@ void OpenTicketFile(Program& p) {
   storage::OpenIndexedFile(p, p.records.TicketFileNumber);
 }
 
+void DecodeTicketRecord(std::span<const uint8_t> bytes, frame::TicketRecordVars& t) { DecodeTicket(bytes, t); }
+
 bool ReadTicket(Program& p, int16_t n) {
   const auto decode = [&p](std::span<const uint8_t> bytes) { DecodeTicket(bytes, p.records.TicketRecord); };
   if (ReadDecodedRecord(p, p.records.TicketFileNumber, n, kTicketRecordSize, decode)) return true;

@@ -20,6 +20,7 @@
 //   96      10x16 item lines: item_a, item_b, item_c, item_d (integers at
 //                 0, 2, 4, 6), item_amount (BCD at 8), item_pieces (12), item_g (14)
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/program.h"
@@ -41,6 +42,10 @@ void OpenTicketFile(Program& p);
 // ReadTicket; when the record cannot be read, shows why (a record past the
 // end of the file is named with the file's count) and waits for Esc.
 [[nodiscard]] bool ReadTicketOrShow(Program& p, int16_t n);
+
+// A ticket's fields from its record's bytes (at least kTicketRecordSize), as
+// ReadTicket decodes them.
+void DecodeTicketRecord(std::span<const uint8_t> bytes, frame::TicketRecordVars& t);
 
 // Writes TicketRecord as record n under the record's lock: ticket_number
 // right-justified, location right-justified when it is a number above 0, the

@@ -1,5 +1,6 @@
 #include "app/ticket_sort.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/exit.h"
@@ -35,14 +36,44 @@ bool OpenTicketFileForReport(Program& p) {
   return false;
 }
 
-bool HandTicketFileToSort(Program& p) {
-  // The report's operator list is needed after the sort: a missing one ends
-  // the program before the sort leaves its output behind.
+void RequireReportOperatorList(Program& p) {
   frame::FileParams(p, frame::kOperatorListFile);
   RequireFile(p, p.files.DataFileName);
+}
+
+bool HandTicketFileToSort(Program& p) {
+  // A missing operator list ends the program before the sort leaves its
+  // output behind.
+  RequireReportOperatorList(p);
   if (!OpenTicketFileForReport(p)) return false;
   storage::CloseIndexedFile(p, p.records.TicketFileNumber);
   return true;
+}
+
+namespace {
+constexpr size_t kReadPiece = 256 << 10;
+}  // namespace
+
+bool ReadEveryTicket(Program& p, const std::function<void(const frame::TicketRecordVars&)>& each) {
+  storage::RandomFile* f = storage::RandomFileAt(p, p.records.TicketFileNumber);
+  if (f == nullptr || f->record_length < 1 || !f->file->refresh().ok()) return false;
+  const size_t length = static_cast<size_t>(f->record_length);
+  std::vector<uint8_t> piece(std::max(length, kReadPiece / length * length));
+  std::vector<uint8_t> record(std::max(length, kTicketRecordSize));
+  frame::TicketRecordVars ticket;
+  for (uint64_t offset = 0;;) {
+    size_t got = 0;
+    if (!f->file->read(offset, piece.data(), piece.size(), &got).ok()) return false;
+    for (size_t at = 0; at < got; at += length) {
+      const size_t held = std::min(length, got - at);
+      std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(at), held, record.begin());
+      std::fill(record.begin() + static_cast<std::ptrdiff_t>(held), record.end(), 0);
+      DecodeTicketRecord(record, ticket);
+      each(ticket);
+    }
+    if (got < piece.size()) return true;
+    offset += got;
+  }
 }
 
 void CloseTicketFileAfterReport(Program& p) {

@@ -3,6 +3,7 @@
 // external sort, the sorted record numbers read back, the report's look-up
 // tables, and the sort's output removed afterwards.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,19 @@ inline constexpr int16_t kReportParamFile = 5;
 // the index layer has shown why.
 [[nodiscard]] bool OpenTicketFileForReport(Program& p);
 
+// The report's operator list is read after the tickets: a missing one ends
+// the program before any ticket is read.
+void RequireReportOperatorList(Program& p);
+
 // Opens the ticket file and closes it again with its size up to date and its
 // name released, so that the sort reads it whole on its own. False as above;
-// a missing operator list (read after the sort) ends the program first.
+// a missing operator list ends the program first.
 [[nodiscard]] bool HandTicketFileToSort(Program& p);
+
+// Every record of the open ticket file, read in one pass in file order and
+// handed to each decoded; a last record cut short reads as zero beyond the
+// file's end. False when the file is not open or cannot be read.
+[[nodiscard]] bool ReadEveryTicket(Program& p, const std::function<void(const frame::TicketRecordVars&)>& each);
 
 // Closes the ticket file when it is open: index, data file, name released.
 void CloseTicketFileAfterReport(Program& p);

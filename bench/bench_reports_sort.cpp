@@ -385,7 +385,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
     inputs += " " + ShellQuote((shop / name).string());
   const double read_once = Best([&] { RunShell("cat" + inputs + " > /dev/null"); });
 
-  std::printf("locrpt   32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 1.0)"
+  std::printf("locrpt   32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 0.5)"
               "  read once %6.3f s\n",
               loc.seconds, loc.peak_kb / 1024.0, sql_loc, loc.seconds / sql_loc, read_once);
   std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 1.0)"

@@ -2,54 +2,44 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "app/param_record.h"
+#include "app/record_io.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
 #include "app/ticket_sort.h"
 #include "frame/dates.h"
-#include "frame/file_params.h"
 #include "programs/locrpt/location_report.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "values/bcd.h"
 #include "values/decimal_text.h"
 
 namespace shop::locrpt {
 namespace {
 
-constexpr int16_t kLocationFile = 1;
 constexpr int16_t kSortRow = 8;
 constexpr int16_t kSecondSortRow = 10;
 constexpr int16_t kSortColumn = 23;
+constexpr int16_t kOnHand = 1;  // record_status of a ticket the report lists
 
-const char* const kLocationKeys = "67\\6\\A\\A\\29\\2\\A\\I\\13\\6\\A\\A\\0\\N\\R\\1\\2\\I\\E\\01\\0";
+const std::string kLocationOrderLabel = "Sorting On Location Code...";
 const std::string kTicketOrderLabel = "Sorting On Ticket #....";
+
+void ShowStep(Program& p, int16_t row, const std::string& label) {
+  ui::PrintAt(p, row, kSortColumn, label);
+  ui::ShowScreen(p);
+}
 
 void ShowFinished(Program& p, int16_t row, const std::string& label) {
   ui::PrintAt(p, row, static_cast<int16_t>(kSortColumn + label.size()), "Finished");
   ui::ShowScreen(p);
-}
-
-// Runs one sort with its line on the screen; the count, or 0 after the error
-// bar and an Esc.
-int32_t SortShown(Program& p, int16_t row, const std::string& label, const std::string& output, const char* keys,
-                  const std::string& error) {
-  ui::PrintAt(p, row, kSortColumn, label);
-  ui::ShowScreen(p);
-  int32_t sorted = 0;
-  const int16_t status = app::SortTickets(p, output, keys, sorted);
-  if (sorted < 1) {
-    ui::ShowMessageBar(p, values::DecimalText(values::Decimal(status)) + error);
-    ui::WaitForEsc(p);
-    return 0;
-  }
-  ShowFinished(p, row, label);
-  return sorted;
 }
 
 std::string Formatted(Program& p, std::string date) {
@@ -57,137 +47,176 @@ std::string Formatted(Program& p, std::string date) {
   return p.dates.FormattedDate;
 }
 
-LocationSide LocationSideOf(Program& p) {
-  const frame::TicketRecordVars& t = p.records.TicketRecord;
-  const bool completed = !values::NumericValue(t.complete_stamp).isZero();
-  return {t.location,
-          app::DepartmentName(p, t.department),
-          t.ticket_number,
-          t.customer_name,
-          Formatted(p, t.drop_in_stamp),
-          app::OperatorText(p, t.operator_number),
-          completed ? Formatted(p, t.complete_stamp) : "",
-          t.pieces,
-          t.amount_1 + t.amount_4,
-          t.drop_in_stamp,
-          completed ? t.complete_stamp : ""};
-}
-
-
-// A text of a record field of at most N characters, kept without a heap
-// block: the ticket order holds one set of these a ticket.
+// A text field as the record holds it, its N bytes kept without a heap
+// block: the report holds one set of these a ticket.
 template <size_t N>
 class FieldText {
  public:
-  explicit FieldText(const std::string& text) : size_(static_cast<uint8_t>(std::min(text.size(), N))) {
-    std::copy_n(text.begin(), size_, chars_.begin());
-  }
-  std::string text() const { return std::string(chars_.data(), size_); }
-  std::string_view view() const { return std::string_view(chars_.data(), size_); }
+  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
+  std::string text() const { return std::string(chars_.data(), N); }
+  std::string_view view() const { return std::string_view(chars_.data(), N); }
 
  private:
   std::array<char, N> chars_{};
-  uint8_t size_;
 };
 
-// The ticket-order side of a ticket, as the record holds its fields.
-struct TicketOrderEntry {
+// An amount in the record's short stored form: every amount the record holds
+// reads back as it was read.
+class StoredAmount {
+ public:
+  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
+  values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
+
+ private:
+  std::array<uint8_t, values::kShortBcdSize> bytes_;
+};
+
+// What either side of the report prints of a ticket, as the one pass over
+// the ticket file read it.
+struct ReportTicket {
+  int32_t pieces;
+  int16_t department;
+  int16_t operator_number;
+  FieldText<6> location;
   FieldText<6> ticket_number;
   FieldText<10> customer_name;
-  FieldText<6> location;
-  TicketSide side() const { return {ticket_number.text(), customer_name.text(), location.text()}; }
+  FieldText<10> drop_in_stamp;
+  FieldText<10> complete_stamp;
+  StoredAmount amount_1;
+  StoredAmount amount_4;
+};
+static_assert(sizeof(ReportTicket) <= 60, "a ticket of the report stays small");
+
+ReportTicket ReportTicketOf(const frame::TicketRecordVars& t) {
+  return {t.pieces,
+          t.department,
+          t.operator_number,
+          FieldText<6>(t.location),
+          FieldText<6>(t.ticket_number),
+          FieldText<10>(t.customer_name),
+          FieldText<10>(t.drop_in_stamp),
+          FieldText<10>(t.complete_stamp),
+          StoredAmount(t.amount_1),
+          StoredAmount(t.amount_4)};
+}
+
+// The tickets on hand in file order, and the two orders of them (positions
+// in tickets).
+struct ReportTickets {
+  std::vector<ReportTicket> tickets;
+  std::vector<uint32_t> by_location;
+  std::vector<uint32_t> by_ticket;
 };
 
-// The tickets of one state of the ticket file: the location sort's record
-// numbers, and the ticket-order side of the same tickets.
-struct SortedOrders {
-  std::vector<int16_t> by_location;
-  std::vector<TicketOrderEntry> by_ticket;
-};
+// The tickets on hand, the ticket file read once; the file is closed after.
+// False after the message that names the file that cannot be read.
+bool ReadTickets(Program& p, ReportTickets& r) {
+  uint64_t held = 0;  // the records on file, a last one cut short included
+  static_cast<void>(app::RecordPastEnd(p, p.records.TicketFileNumber, 1, &held));
+  r.tickets.reserve(static_cast<size_t>(std::min<uint64_t>(held, storage::kMaxRecordNumber)));
+  const bool read = app::ReadEveryTicket(p, [&r](const frame::TicketRecordVars& t) {
+    if (t.record_status == kOnHand) r.tickets.push_back(ReportTicketOf(t));
+  });
+  const std::string name = storage::RandomFileAt(p, p.records.TicketFileNumber)->file->name();
+  app::CloseTicketFileAfterReport(p);
+  if (!read) ui::ShowErrorWaitEsc(p, "File " + name + " Cannot Be Read");
+  return read;
+}
 
-// The ticket-order side of every ticket of the location order, the file read
-// once in record order: its few fields kept, ordered as a sort on the
-// stored ticket number orders them (its bytes, then the record number).
-bool OrderByTicket(Program& p, SortedOrders& orders) {
-  std::vector<int16_t> records = orders.by_location;
-  std::sort(records.begin(), records.end());
-  orders.by_ticket.clear();
-  orders.by_ticket.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!app::ReadSortedTicket(p, records, i)) return false;
-    const frame::TicketRecordVars& t = p.records.TicketRecord;
-    orders.by_ticket.push_back(
-        {FieldText<6>(t.ticket_number), FieldText<10>(t.customer_name), FieldText<6>(t.location)});
+// The positions of tickets ordered by before; equal ones keep file order.
+template <class Before>
+std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Before before) {
+  std::vector<uint32_t> order(tickets.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&tickets, &before](uint32_t a, uint32_t b) {
+    if (before(tickets[a], tickets[b])) return true;
+    return !before(tickets[b], tickets[a]) && a < b;
+  });
+  return order;
+}
+
+// Location as stored (its bytes), then department, then the stored ticket
+// number.
+bool LocationBefore(const ReportTicket& a, const ReportTicket& b) {
+  if (const int order = a.location.view().compare(b.location.view()); order != 0) return order < 0;
+  if (a.department != b.department) return a.department < b.department;
+  return a.ticket_number.view() < b.ticket_number.view();
+}
+
+bool TicketBefore(const ReportTicket& a, const ReportTicket& b) {
+  return a.ticket_number.view() < b.ticket_number.view();
+}
+
+// The location order with its line on the screen, the tickets read for it;
+// false after the error bar (no ticket on hand) or the read error, and an
+// Esc.
+bool LocationOrderShown(Program& p, ReportTickets& r) {
+  ShowStep(p, kSortRow, kLocationOrderLabel);
+  if (!ReadTickets(p, r)) return false;
+  if (r.tickets.empty()) {
+    ui::ShowMessageBar(p, values::DecimalText(values::Decimal(0)) + " Error Sorting By Rack ");
+    ui::WaitForEsc(p);
+    return false;
   }
-  std::stable_sort(orders.by_ticket.begin(), orders.by_ticket.end(),
-                   [](const TicketOrderEntry& a, const TicketOrderEntry& b) {
-                     return a.ticket_number.view() < b.ticket_number.view();
-                   });
+  r.by_location = Ordered(r.tickets, LocationBefore);
+  ShowFinished(p, kSortRow, kLocationOrderLabel);
   return true;
 }
 
-// The report's bytes to the print job, its rows to csv; false when a
-// ticket could not be read.
-bool PrintLines(Program& p, const SortedOrders& orders, ui::CsvReport& csv) {
+void TicketOrderShown(Program& p, ReportTickets& r) {
+  ShowStep(p, kSecondSortRow, kTicketOrderLabel);
+  r.by_ticket = Ordered(r.tickets, TicketBefore);
+  ShowFinished(p, kSecondSortRow, kTicketOrderLabel);
+}
+
+LocationSide LocationSideOf(Program& p, const ReportTicket& t) {
+  const std::string drop_in = t.drop_in_stamp.text();
+  const std::string complete = t.complete_stamp.text();
+  const bool completed = !values::NumericValue(complete).isZero();
+  return {t.location.text(),
+          app::DepartmentName(p, t.department),
+          t.ticket_number.text(),
+          t.customer_name.text(),
+          Formatted(p, drop_in),
+          app::OperatorText(p, t.operator_number),
+          completed ? Formatted(p, complete) : "",
+          t.pieces,
+          t.amount_1.value() + t.amount_4.value(),
+          drop_in,
+          completed ? complete : ""};
+}
+
+TicketSide TicketSideOf(const ReportTicket& t) {
+  return {t.ticket_number.text(), t.customer_name.text(), t.location.text()};
+}
+
+// The report's bytes to the print job, its rows to csv (written only for a
+// whole report).
+void PrintReport(Program& p, const ReportTickets& r) {
+  ui::ShowMessageBar(p, " Printing Inventory Report ");
+  ui::CsvReport csv(p);
   app::ReportOutput out(p);
   LocationReport report(app::ReportHeadOf(p), out.sink(), csv.sink());
   report.begin();
-  for (size_t i = 0; i < orders.by_location.size(); ++i) {
-    if (!app::ReadSortedTicket(p, orders.by_location, i)) return false;
-    report.line(LocationSideOf(p), orders.by_ticket[i].side());
+  for (size_t i = 0; i < r.by_location.size(); ++i) {
+    report.line(LocationSideOf(p, r.tickets[r.by_location[i]]), TicketSideOf(r.tickets[r.by_ticket[i]]));
   }
   report.end();
-  return true;
-}
-
-// The rows are written only for a whole report.
-void PrintReport(Program& p, const SortedOrders& orders) {
-  ui::ShowMessageBar(p, " Printing Inventory Report ");
-  ui::CsvReport csv(p);
-  if (PrintLines(p, orders, csv)) csv.finish();
-}
-
-bool OpenReportFiles(Program& p, const std::string& location_file, SortedOrders& orders) {
-  if (!app::OpenTicketFileForReport(p)) return false;
-  if (!storage::OpenRandomFile(p, kLocationFile, location_file, 2) ||
-      !app::ReadSortedRecordNumbers(p, kLocationFile, orders.by_location)) {
-    ui::ShowErrorWaitEsc(p, "File " + location_file + " Cannot Be Read");
-    return false;
-  }
-  return app::LoadTicketReportTables(p);
-}
-
-// The ticket order with its line on the screen; false after a ticket that
-// cannot be read.
-bool OrderShown(Program& p, SortedOrders& orders) {
-  ui::PrintAt(p, kSecondSortRow, kSortColumn, kTicketOrderLabel);
-  ui::ShowScreen(p);
-  if (!OrderByTicket(p, orders)) return false;
-  ShowFinished(p, kSecondSortRow, kTicketOrderLabel);
-  return true;
-}
-
-void CloseReportFiles(Program& p, const std::string& location_file) {
-  app::CloseTicketFileAfterReport(p);
-  storage::CloseRandomFile(p, kLocationFile);
-  app::RemoveSortOutput(p, location_file);
+  out.flush();
+  csv.finish();
 }
 
 }  // namespace
 
-std::string LocationOrderFile(Program& p) { return app::TicketFileDrive(p) + "Tm1LR1." + app::StationDigits(p); }
-
 void RunLocationReport(Program& p) {
-  const std::string location_file = LocationOrderFile(p);
-  if (!app::HandTicketFileToSort(p)) return;
+  app::RequireReportOperatorList(p);
+  if (!app::OpenTicketFileForReport(p)) return;
   ui::SetColour(p, ui::kColourFrame);
   ui::ShowMessageBar(p, "Sorting ...Please Stand By");
-  if (SortShown(p, kSortRow, "Sorting On Location Code...", location_file, kLocationKeys,
-                " Error Sorting By Rack ") == 0)
-    return;
-  SortedOrders orders;
-  if (OpenReportFiles(p, location_file, orders) && OrderShown(p, orders)) PrintReport(p, orders);
-  CloseReportFiles(p, location_file);
+  ReportTickets tickets;
+  if (!LocationOrderShown(p, tickets) || !app::LoadTicketReportTables(p)) return;
+  TicketOrderShown(p, tickets);
+  PrintReport(p, tickets);
 }
 
 }  // namespace shop::locrpt

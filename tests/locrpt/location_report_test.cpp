@@ -65,12 +65,7 @@ class LocationReportTest : public shop::testing::TicketShopTest {
     EXPECT_TRUE(printer.open().ok());
     RunLocationReport(p);
     EXPECT_TRUE(printer.close().ok());
-    std::vector<std::string> lines;
-    for (std::string line : VisibleLines(printed())) {
-      line = line.substr(0, line.rfind("<0D>"));
-      if (line.size() == 122 && line[90] == '|') lines.push_back(line);
-    }
-    return lines;
+    return shop::testing::LocationTicketLines(printed());
   }
 };
 
@@ -99,23 +94,43 @@ TEST_F(LocationReportTest, NoTicketOnFilePrintsNothingAndSaysSo) {
   EXPECT_EQ(printer.current, "");
 }
 
-TEST_F(LocationReportTest, AStationTheSortTagCannotHoldFailsTheSortWithItsStatus) {
-  writeShop(shop::testing::SpecialTickets());
-  p.shop.ShopConfig[frame::kStationNumber] = "36";
-  console.type("\x1b");
-  ASSERT_TRUE(printer.open().ok());
-  RunLocationReport(p);
-  EXPECT_TRUE(screenShows("  2 Error Sorting By Rack "));
-  EXPECT_EQ(printer.current, "");
+// Ties and keys as the location sort orders them: location as stored (a
+// right-justified number before a letter code, blank first), department as
+// a signed number, the stored ticket number, then file order; the ticket
+// side by stored ticket number, then file order; a status other than 1 left
+// out. Each line: the left customer, the right customer.
+TEST_F(LocationReportTest, OrdersBothSidesByTheSortsKeysWithFileOrderOnTies) {
+  writeShop({{1, "5550001", "7", "TIE A", 2, "061026", "", "12", 1, 1, 100, 0},
+             {1, "5550002", "7", "TIE B", 2, "061026", "", "12", 1, 1, 100, 0},
+             {1, "5550003", "5", "DEPT ONE", 1, "061026", "", "12", 1, 1, 100, 0},
+             {2, "5550004", "3", "STATUS 2", 0, "061026", "", "1", 1, 1, 100, 0},
+             {1, "5550005", "9", "LETTERS", 0, "061026", "", "B1", 1, 1, 100, 0},
+             {1, "5550006", "10", "BLANK", 3, "061026", "", "", 1, 1, 100, 0},
+             {1, "5550007", "4", "SEVEN", 0, "061026", "", "7", 1, 1, 100, 0},
+             {1, "5550008", "8", "MINUS ONE", -1, "061026", "", "12", 1, 1, 100, 0},
+             {1, "5550009", "7", "TIE C", 2, "061026", "", "12", 1, 1, 100, 0}});
+  const std::vector<std::string> lines = ticketLines();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"BLANK     ", "SEVEN     "}, {"SEVEN     ", "DEPT ONE  "}, {"MINUS ONE ", "TIE A     "},
+      {"DEPT ONE  ", "TIE B     "}, {"TIE A     ", "TIE C     "}, {"TIE B     ", "MINUS ONE "},
+      {"TIE C     ", "LETTERS   "}, {"LETTERS   ", "BLANK     "}};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(34, 10), expected[i].first) << lines[i];
+    EXPECT_EQ(lines[i].substr(104, 10), expected[i].second) << lines[i];
+  }
 }
 
-TEST_F(LocationReportTest, StationTwelveSortsUnderTagCAndNamesItsFilesWithItsNumber) {
+// The tickets are ordered in memory: no work file is made, so no station
+// number is too large for a work file's name.
+TEST_F(LocationReportTest, StationsTwelveAndThirtySixPrintTheirReportsAndLeaveNoFile) {
   writeShop(shop::testing::SpecialTickets());
-  p.shop.ShopConfig[frame::kStationNumber] = "12";
-  EXPECT_EQ(LocationOrderFile(p), "C:Tm1LR1.12");
-  EXPECT_EQ(ticketLines().size(), 9u);
-  EXPECT_FALSE(files.exists("C:Tm1LR1.12"));
-  EXPECT_TRUE(screenShows("Sorting On Ticket #....Finished"));
+  for (const char* station : {"12", "36"}) {
+    p.shop.ShopConfig[frame::kStationNumber] = station;
+    EXPECT_EQ(ticketLines().size(), 9u) << station;
+    EXPECT_FALSE(files.exists(std::string("C:Tm1LR1.") + station));
+    EXPECT_TRUE(screenShows("Sorting On Ticket #....Finished"));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/ticket_record.h"
 #include "programs/locrpt/locrpt.h"
 #include "programs/locrpt/report_run.h"
@@ -21,6 +23,21 @@ class LocrptFlow : public shop::testing::TicketShopTest {
     return exitCodeOf([&] { RunLocrpt(p); });
   }
   bool chainedToMenu() const { return chain.calls().size() == 1 && chain.calls()[0].path == "/shop/E$KOR"; }
+
+  // A second station on the same shop files, started up as station 2.
+  struct OtherStation {
+    explicit OtherStation(LocrptFlow& shop) {
+      shop.setStations("2", {"8,0,0,0,0,0", "8,0,0,0,0,0"});
+      machine.wire(q);
+      q.os.files = &shop.files;
+      locks = std::make_unique<platform::MemoryLockService>(shop.lock_table, 1, 2);
+      q.os.locks = locks.get();
+      app::RunStartUp(q, app::kLocrptStartUp);
+    }
+    shop::testing::TestMachine machine;
+    Program q;
+    std::unique_ptr<platform::MemoryLockService> locks;
+  };
 };
 
 TEST_F(LocrptFlow, EscOnTheMainScreenLeavesWithoutPrinting) {
@@ -69,7 +86,7 @@ TEST_F(LocrptFlow, AMissingOperatorListEndsTheProgramBeforeTheSortLeavesItsFile)
   ASSERT_TRUE(files.remove("C:OPERATOR.DAT").ok());
   EXPECT_EQ(run("+-"), 1);
   EXPECT_TRUE(screenShows("File C:OPERATOR.DAT Not Found"));
-  EXPECT_FALSE(files.exists(LocationOrderFile(p)));
+  EXPECT_FALSE(files.exists("C:Tm1LR1.1"));
 }
 
 // Every message is drawn when it is shown, not only at the next key: the
@@ -94,14 +111,8 @@ TEST_F(LocrptFlow, TheScreenShowsEachStepAsItHappens) {
 // Another station adds tickets once the location sort is done: the report
 // still prints the tickets of one state, every one, with whole totals.
 TEST_F(LocrptFlow, TicketsAddedWhileItRunsLeaveTheReportWhole) {
-  setStations("2", {"8,0,0,0,0,0", "8,0,0,0,0,0"});
-  shop::testing::TestMachine other;
-  Program q;
-  other.wire(q);
-  q.os.files = &files;
-  platform::MemoryLockService other_locks(lock_table, 1, 2);
-  q.os.locks = &other_locks;
-  app::RunStartUp(q, app::kLocrptStartUp);
+  OtherStation other(*this);
+  Program& q = other.q;
   int added = 0;
   console.keepFrames();
   console.onPresent([&](const platform::VideoMemory& video) {
@@ -124,6 +135,39 @@ TEST_F(LocrptFlow, TicketsAddedWhileItRunsLeaveTheReportWhole) {
   EXPECT_NE(report.find("Total Pieces:"), std::string::npos);
   EXPECT_EQ(report.find("NEWMAN"), std::string::npos);  // not in the state the sort read
   EXPECT_EQ(console.frameShowing("Cannot Be Read"), console.frames().size());
+}
+
+// Another station moves a ticket and renames its customer once the report
+// has read the ticket file: both sides print the ticket as it was read, and
+// the count is that of the lines.
+TEST_F(LocrptFlow, ATicketChangedAfterTheReadPrintsAsReadOnBothSides) {
+  OtherStation other(*this);
+  Program& q = other.q;
+  bool changed = false;
+  console.keepFrames();
+  console.onPresent([&](const platform::VideoMemory& video) {
+    if (changed || video.rowText(8).find("Location Code...Finished") == std::string::npos) return;
+    app::OpenTicketFile(q);
+    for (int16_t r = 1; r <= 10 && !changed; ++r) {
+      if (!app::ReadTicket(q, r) || q.records.TicketRecord.ticket_number != "   105") continue;
+      q.records.TicketRecord.location = "77";
+      q.records.TicketRecord.customer_name = "MOVED  GUY";
+      changed = app::WriteTicket(q, r).ok();
+    }
+    storage::CloseIndexedFile(q, 2);
+  });
+  EXPECT_EQ(run("+-"), 0);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const std::string& report = printer.jobs[0];
+  EXPECT_EQ(report.find("MOVED"), std::string::npos);
+  const std::vector<std::string> lines = shop::testing::LocationTicketLines(report);
+  ASSERT_EQ(lines.size(), 9u);
+  // Unracked, department 0: the first in location order; the fifth by ticket.
+  EXPECT_EQ(lines[0].substr(0, 7), " *None*");
+  EXPECT_EQ(lines[0].substr(28, 16), "105   CARTER JIM");
+  EXPECT_EQ(lines[4].substr(90), "|     105     CARTER JIM        ");
+  EXPECT_NE(report.find("Total Tickets:                    9"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "storage/keyed_access.h"
 #include "tests/startup/shop_fixture.h"
 #include "tests/support/fixture_ticket.h"
+#include "tests/support/golden.h"
 #include "values/decimal.h"
 
 namespace shop::testing {
@@ -54,6 +55,17 @@ inline std::vector<FixtureTicket> FillerTickets() {
                        static_cast<int16_t>(1 + i % 3), static_cast<int16_t>(1 + i % 3), 100 + 25 * i, 7 * i});
   }
   return tickets;
+}
+
+// The lines of a location report that hold a ticket (those with the bar
+// between the two sides), without their line end.
+inline std::vector<std::string> LocationTicketLines(const std::string& printed) {
+  std::vector<std::string> lines;
+  for (std::string line : VisibleLines(printed)) {
+    line = line.substr(0, line.rfind("<0D>"));
+    if (line.size() == 122 && line[90] == '|') lines.push_back(line);
+  }
+  return lines;
 }
 
 class TicketShopTest : public app::testing::ShopTest {
