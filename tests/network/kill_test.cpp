@@ -96,13 +96,18 @@ TEST(KillTest, AKilledStationLosesNoFinishedEntry) {
     ::waitpid(pids[0], &wstatus, 0);
     if (WIFSIGNALED(wstatus)) ++killed;
     ::waitpid(pids[1], &wstatus, 0);
-    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "the station that goes on, trial " << trial;
+    const bool went_on = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 
     HostStation s(dir, 0);
     const int lost = LostEntries(s.files, *told);
+    const bool sound = CheckIndex(s.files, "C:T.IDX").empty();
     if (lost) ++lost_trials;
-    else if (CheckIndex(s.files, "C:T.IDX").empty()) ++clean;
+    else if (sound) ++clean;
     else ++named;
+    // A command of the other station may meet what the kill left half
+    // written; it then stops, and the checker must name the damage.
+    EXPECT_TRUE(went_on || (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) >= 3 && !sound))
+        << "the station that goes on, trial " << trial << ", wait status " << wstatus;
     EXPECT_EQ(lost, 0) << "trial " << trial;
     ::munmap(told, sizeof(Told));
   }
