@@ -35,6 +35,7 @@
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
 #include "storage/kit_network.h"
+#include "tests/support/two_host_names.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ int Setting(const char* variable, int fallback) {
   const char* text = std::getenv(variable);
   const int n = text ? std::atoi(text) : fallback;
   return n > 0 ? n : fallback;
-}
-
-// "a:b" as {a, b}; nullopt unless both are there.
-std::optional<std::array<std::string, 2>> Pair(const char* variable) {
-  const char* text = std::getenv(variable);
-  if (!text) return std::nullopt;
-  const std::string both(text);
-  const size_t colon = both.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == both.size()) return std::nullopt;
-  return std::array<std::string, 2>{both.substr(0, colon), both.substr(colon + 1)};
 }
 
 void EnterNamespace(const std::string& path) {
@@ -326,9 +317,9 @@ Figures Medians(const std::vector<Figures>& runs) {
 }  // namespace
 
 int main() {
-  const auto mounts = Pair("SHOP_TWOHOST_MOUNTS");
+  const auto mounts = shop::testing::Pair("SHOP_TWOHOST_MOUNTS");
   if (!mounts) Fail("SHOP_TWOHOST_MOUNTS is not set (bench/bench_twohost.sh sets up the two hosts)");
-  const auto netns = Pair("SHOP_TWOHOST_NETNS");
+  const auto netns = shop::testing::Pair("SHOP_TWOHOST_NETNS");
   const int seconds = Setting("BENCH_SECONDS", 5);
   const int repetitions = Setting("BENCH_REPEAT", 3);
   auto* shared = static_cast<Shared*>(

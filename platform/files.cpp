@@ -382,8 +382,8 @@ Status CreateWorkFile(const std::string& path, const std::string& shown_as, int*
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       return errno == EPERM ? foreign : Status::FromErrno("cannot remove the old work file", shown_as, errno);
   }
-  *fd = OpenRetried(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
-  return *fd < 0 ? Status::FromErrno(what, shown_as, errno) : Status::Ok();
+  const Status created = CreateNewFile(path, fd);
+  return created.ok() ? created : Status::FromErrno(what, shown_as, created.err());
 }
 
 std::optional<std::string> HostFileSystem::hostPath(const std::string& dos_name, bool for_create) const {

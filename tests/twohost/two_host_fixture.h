@@ -15,17 +15,9 @@
 #include <optional>
 #include <string>
 
-namespace shop::testing {
+#include "tests/support/two_host_names.h"
 
-// "a:b" as {a, b}; nullopt unless both are there.
-inline std::optional<std::array<std::string, 2>> Pair(const char* variable) {
-  const char* text = std::getenv(variable);
-  if (!text) return std::nullopt;
-  const std::string both(text);
-  const size_t colon = both.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == both.size()) return std::nullopt;
-  return std::array<std::string, 2>{both.substr(0, colon), both.substr(colon + 1)};
-}
+namespace shop::testing {
 
 // A shop directory seen through both mounts.
 class TwoHostTest : public ::testing::Test {

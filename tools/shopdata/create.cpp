@@ -21,8 +21,6 @@ namespace {
 using platform::SeqTextWriter;
 using values::Decimal;
 
-constexpr int16_t kParamFileNumber = 5;
-constexpr size_t kParamRecordLength = 256;
 constexpr int kOperators = 40;
 
 struct DirectoryEntry {
@@ -169,9 +167,9 @@ void WriteOperators(ShopTool& tool, const std::vector<std::string>& names) {
 
 void WriteParameters(ShopTool& tool) {
   Program& p = tool.program();
-  WriteWholeFile(tool, "C:PARAMS.DAT", SeqTextWriter{});
-  if (!storage::OpenRandomFile(p, kParamFileNumber, "C:PARAMS.DAT", kParamRecordLength)) {
-    throw ToolError{"cannot open C:PARAMS.DAT"};
+  WriteWholeFile(tool, kParamFile, SeqTextWriter{});
+  if (!storage::OpenRandomFile(p, kParamFileNumber, kParamFile, kParamRecordLength)) {
+    throw ToolError{std::string("cannot open ") + kParamFile};
   }
   for (int16_t n = 1; n <= app::kDepartmentCount; ++n) {
     p.records.ParamRecord = frame::ParamRecordVars{};

@@ -18,9 +18,6 @@ namespace {
 using platform::SeqTextReader;
 using platform::SeqTextWriter;
 
-constexpr int16_t kParamFileNumber = 5;
-constexpr int16_t kParamRecordLength = 256;
-constexpr const char* kParamFile = "C:PARAMS.DAT";
 constexpr int kHighestPrinterType = 14;
 constexpr int kScannerPorts = 4;
 constexpr int kScannerCode = 21;  // a station code 2 to 5 of 21: the scanner's port

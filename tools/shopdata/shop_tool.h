@@ -21,6 +21,11 @@
 
 namespace shop::tools {
 
+// The department names' file, opened as a random file of 256-byte records.
+inline constexpr int16_t kParamFileNumber = 5;
+inline constexpr int16_t kParamRecordLength = 256;
+inline constexpr const char* kParamFile = "C:PARAMS.DAT";
+
 // A failure the tool reports and exits on.
 struct ToolError {
   std::string message;
