@@ -38,6 +38,7 @@ struct PhysicalRecord {
   std::string location;
   std::string ticket;
   std::string department;
+  bool voided = false;
   friend bool operator==(const PhysicalRecord&, const PhysicalRecord&) = default;
 };
 
