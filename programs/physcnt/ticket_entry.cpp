@@ -5,7 +5,10 @@
 
 #include "frame/record_codec.h"
 #include "platform/text.h"
+#include "storage/keyed_access.h"
+#include "programs/physcnt/count_figures.h"
 #include "programs/physcnt/count_watch.h"
+#include "programs/physcnt/figures_box.h"
 #include "programs/physcnt/label_scan.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
@@ -28,7 +31,8 @@ constexpr int16_t kFieldWidth = 6;
 constexpr int16_t kDepartmentWidth = 2;
 constexpr int16_t kDepartments = 10;
 constexpr int16_t kWordCol = 34;
-constexpr int16_t kWordRow = 20;  // the last line's word in full
+constexpr int16_t kWordRow = 20;  // the last line's word in full, left of the figures
+constexpr int16_t kTicketSlot = 2;
 constexpr int32_t kLinesWarned = 32000;
 constexpr const char* kStopLegend = " <Esc>=Stop ";
 // Keys a label has past a full bin field (its department digit, letter and
@@ -63,9 +67,15 @@ void ShowLinesEntered(Program& p, int32_t lines, int32_t file_lines) {
   ui::ShowMessageBar(p, bar);
 }
 
-void StartPage(Program& p, int32_t lines, int32_t file_lines) {
-  ui::ClearToEnd(p, kFirstRow, 1);
+// The legend, and the figures when the entry keeps them.
+void DrawPageSide(Program& p, const LiveFigures* figures) {
   DrawLegend(p);
+  if (figures != nullptr) DrawFiguresBox(p, figures->figures());
+}
+
+void StartPage(Program& p, const LiveFigures* figures, int32_t lines, int32_t file_lines) {
+  ui::ClearToEnd(p, kFirstRow, 1);
+  DrawPageSide(p, figures);
   ShowLinesEntered(p, lines, file_lines);
 }
 
@@ -205,7 +215,7 @@ bool TypeLine(Entry& e, int16_t row, PhysicalRecord& line) {
 // the row, in full on the word row below the page, which keeps the last.
 void SayLineWord(Program& p, CountWatch& watch, int16_t row, const PhysicalRecord& line, int32_t file_lines) {
   const LineNote note = watch.note(line);
-  ui::ClearWindow(p, kWordRow, 1, kWordRow, platform::kScreenCols);
+  ui::ClearWindow(p, kWordRow, 1, kWordRow, kLegendCol - 1);
   if (note.word != LineWord::kNone) {
     ui::PrintAtColour(p, row, kWordCol, LineWordShort(note), ui::kColourBar);
     ui::PrintAtColour(p, kWordRow, kLocationCol, "Line " + std::to_string(file_lines) + ": " + LineWordText(note),
@@ -224,6 +234,15 @@ void AwaitNextLine(Program& p, EntryKeys& keys, int16_t row) {
   keys.awaitKey();
 }
 
+// The figures of the whole file, when the ticket index is open for the
+// entry's words; none when it is not or the walk failed (shown).
+std::optional<LiveFigures> StartFigures(Program& p, PhysicalFile& file, int32_t records) {
+  if (storage::RandomFileAt(p, kTicketSlot) == nullptr) return std::nullopt;
+  std::optional<LiveFigures> figures(std::in_place);
+  if (!figures->start(p, file, records)) figures.reset();
+  return figures;
+}
+
 }  // namespace
 
 int16_t EntryStartRow(int32_t n) {
@@ -235,28 +254,36 @@ void KeyboardEntry(Program& p, PhyscntState& s) {
   PhysicalFile file(p, s);
   if (!file.isOpen() || file.refuseUnwritable()) return;
   CountWatch watch(p, file, s.NextRecordNumber);
+  std::optional<LiveFigures> figures = StartFigures(p, file, s.NextRecordNumber);
+  const LiveFigures* shown = figures ? &*figures : nullptr;
   EntryKeys keys(*p.os.console);
   Entry entry{p, s, LabelScanningOn(p), keys, std::nullopt};
   ui::ClearToEnd(p, 2, 1);
   ui::PrintAtColour(p, 3, 11, " Location       Ticket #     Dept Nmbr ", ui::kColourBar);
-  DrawLegend(p);
+  DrawPageSide(p, shown);
   int16_t row = EntryStartRow(s.NextRecordNumber);
   ShowLinesEntered(p, 0, s.NextRecordNumber - 1);
+  bool stopped = false;  // by Esc, not by a failed write
   for (;;) {
     if (s.NextRecordNumber % kLinesPerPage == 0) {
       if (watch.linesEntered() > 0) AwaitNextLine(p, keys, row);
       row = kFirstRow;
-      StartPage(p, watch.linesEntered(), s.NextRecordNumber - 1);
+      StartPage(p, shown, watch.linesEntered(), s.NextRecordNumber - 1);
     }
     PrintRecordLine(p, row, "##### ", s.NextRecordNumber, "");
     PhysicalRecord line;
-    if (!TypeLine(entry, row, line)) break;
-    if (!file.append(line)) break;
+    stopped = !TypeLine(entry, row, line);
+    if (stopped || !file.append(line)) break;
     if (s.PhysicalMethod != kFixedLocationMethod) entry.last_bin = line.location;
+    if (figures) {
+      figures->add(line);
+      DrawFiguresBox(p, figures->figures());
+    }
     SayLineWord(p, watch, row, line, s.NextRecordNumber - 1);
     ++row;
   }
   file.close();
+  if (stopped && figures) ShowCountSummary(p, watch.linesEntered(), figures->figures());
 }
 
 }  // namespace shop::physcnt

@@ -2,7 +2,8 @@
 // afterwards on the same physical file: missing tickets and their value
 // from the missing-tickets report's totals, lines not on file from the
 // discrepancy report's, the tickets counted (and counted twice) from the
-// discrepancy report's rows of tickets on file.
+// discrepancy report's rows of tickets on file. The same figures in the
+// entry page's box and in the summary after Esc.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,12 +12,15 @@
 #include "programs/physcnt/report_sources.h"
 #include "tests/physcnt/physcnt_fixture.h"
 #include "tests/support/csv_rows.h"
+#include "values/decimal_text.h"
 
 namespace shop::physcnt {
 namespace {
 
 using shop::testing::CsvRows;
 using shop::testing::CsvTable;
+
+constexpr const char* kEsc = "\x1b";
 
 const std::vector<testing::FileTicket> kTickets = {
     {"1001", 0, "12", "ANDERSOALI", "10.50", "2.25", 2},
@@ -43,20 +47,33 @@ const std::vector<PhysicalRecord> kLines = {
 struct ReportFigures {
   int32_t counted = 0;
   int32_t missing = 0;
-  std::string missing_value;
+  values::Decimal missing_value;
   int32_t not_on_file = 0;
   int32_t counted_twice = 0;
   friend bool operator==(const ReportFigures&, const ReportFigures&) = default;
 };
 
 void PrintTo(const ReportFigures& f, std::ostream* os) {
-  *os << "counted " << f.counted << " missing " << f.missing << " $" << f.missing_value << " not on file "
+  *os << "counted " << f.counted << " missing " << f.missing << " $" << values::DecimalText(f.missing_value)
+      << " not on file "
       << f.not_on_file << " twice " << f.counted_twice;
 }
 
 ReportFigures FromFigures(const CountFigures& f) {
   EXPECT_EQ(f.on_file, f.counted + f.missing);
-  return {f.counted, f.missing, ui::AmountText(f.missing_value), f.not_on_file, f.counted_twice};
+  return {f.counted, f.missing, f.missing_value, f.not_on_file, f.counted_twice};
+}
+
+// A line of keyboard entry, method 1, as typed.
+std::string Typed(const PhysicalRecord& line) {
+  return text::TrimBlanks(line.location) + "\r" + text::TrimBlanks(line.ticket) + "\r" +
+         std::to_string(std::stoi(line.department) + 1) + "\r";
+}
+
+std::string TypedLines(size_t n) {
+  std::string keys;
+  for (size_t i = 0; i < n; ++i) keys += Typed(kLines[i]);
+  return keys;
 }
 
 class CountFiguresTest : public testing::PhyscntTest {
@@ -78,7 +95,7 @@ class CountFiguresTest : public testing::PhyscntTest {
     EXPECT_FALSE(missing.empty());
     if (missing.empty()) return r;
     r.missing = std::stoi(missing.back()[6]);
-    r.missing_value = missing.back()[8];
+    r.missing_value = values::NumericValue(missing.back()[8]);
     run("3-\x1b");
     const CsvTable lines = lastRows();
     EXPECT_GE(lines.size(), 2u);
@@ -110,6 +127,22 @@ class CountFiguresTest : public testing::PhyscntTest {
     return kept;
   }
 
+  // The figures shown from row top on, label and value: a map of label to
+  // value, the value's commas taken out.
+  std::map<std::string, std::string> shownFigures(int top, int bottom, int left, int right) const {
+    std::map<std::string, std::string> shown;
+    for (int row = top; row <= bottom; ++row) {
+      const std::string line = textAt(row, left, right);
+      const size_t gap = line.find("  ");
+      std::string value = text::TrimBlanks(line.substr(gap == std::string::npos ? 0 : gap));
+      std::erase(value, ',');
+      shown[text::TrimBlanks(line.substr(0, gap))] = value;
+    }
+    return shown;
+  }
+  static std::string Text(int32_t n) { return std::to_string(n); }
+  static std::string Text(const values::Decimal& d) { return ui::AmountText(d); }
+
   platform::MemoryPrinter csv;
 };
 
@@ -136,6 +169,60 @@ TEST_F(CountFiguresTest, TheFiguresComputedAtOnceAreThoseKeptLineByLine) {
   ASSERT_TRUE(ComputeCountFigures(p, file, state.NextRecordNumber, computed));
   CloseTicketIndex(p);
   EXPECT_EQ(computed, last);
+}
+
+// An earlier sitting's 14 lines of tickets not on file, then lines typed
+// from record 15, which opens a page: the box, below the legend and beside
+// the word row, holds the figures of the whole file as the reports give
+// them afterwards.
+TEST_F(CountFiguresTest, TheEntryBoxShowsTheWholeFilesFiguresAfterEachLine) {
+  addCountedTickets(14);
+  for (size_t n : {size_t{1}, size_t{4}, kLines.size()}) {
+    files.put(kPhysicalFileName, "");
+    addCountedTickets(14);
+    run("11" + TypedLines(n));
+    const std::map<std::string, std::string> box = shownFigures(15, 19, 56, 78);
+    const ReportFigures r = reportFigures();
+    EXPECT_EQ(box, (std::map<std::string, std::string>{{"On File", Text(r.counted + r.missing)},
+                                                          {"Counted", Text(r.counted)},
+                                                          {"Missing", Text(r.missing)},
+                                                          {"Missing $", Text(r.missing_value)},
+                                                          {"Not On File", Text(r.not_on_file)}}))
+        << n << " lines";
+  }
+}
+
+TEST_F(CountFiguresTest, TheBoxFitsBelowTheLegendAndBesideTheWordRow) {
+  run("11" + Typed(kLines[1]));  // not on file: a word on row 20
+  EXPECT_EQ(textAt(13, 55, 66), "10   Repairs");
+  EXPECT_NE(row(20).find("Not Found"), std::string::npos);
+  for (int r = 14; r <= 20; ++r) {
+    EXPECT_NE(charAt(r, 55), ' ') << r;  // the frame
+    EXPECT_NE(charAt(r, 79), ' ') << r;
+    EXPECT_EQ(textAt(r, 80, 80), " ") << r;
+  }
+  for (int r = 4; r <= 18; ++r) EXPECT_EQ(textAt(r, 50, 54), "     ") << r;  // between the entry and the box
+}
+
+// Esc ends the entry: the file let go, the summary of the sitting and of the
+// whole file until a key, then the main menu.
+TEST_F(CountFiguresTest, EscShowsTheSummaryUntilAKeyWithoutTheLock) {
+  addCountedTickets(3);
+  const size_t typed = 5;
+  run("11" + TypedLines(typed) + kEsc);
+  EXPECT_EQ(lock_table.holder(physicalLock()), 0);
+  const std::map<std::string, std::string> summary = shownFigures(7, 14, 19, 61);
+  const ReportFigures r = reportFigures();
+  EXPECT_EQ(summary, (std::map<std::string, std::string>{{"Lines Entered This Sitting", Text(int32_t{typed})},
+                                                         {"Lines In The File", Text(static_cast<int32_t>(counted().size()))},
+                                                         {"On File", Text(r.counted + r.missing)},
+                                                         {"Counted", Text(r.counted)},
+                                                         {"Missing", Text(r.missing)},
+                                                         {"Missing $", Text(r.missing_value)},
+                                                         {"Not On File", Text(r.not_on_file)},
+                                                         {"Counted Twice", Text(r.counted_twice)}}));
+  run("11" + TypedLines(1) + kEsc + "x");
+  EXPECT_EQ(row(25).find("Select Option"), 0u) << row(25);
 }
 
 }  // namespace
