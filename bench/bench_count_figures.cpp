@@ -1,0 +1,92 @@
+// The figures of a count on a demo shop of 32,766 tickets: the time their
+// start takes (one walk of the ticket index, every ticket read for its
+// value, and a read of the physical file), and the time each stored line's
+// update takes, over lines of tickets on file, counted again and not on
+// file. Goals: 0.1 s for the start, 0.1 ms a line.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "frame/record_codec.h"
+#include "programs/physcnt/count_figures.h"
+#include "programs/physcnt/physcnt.h"
+#include "programs/physcnt/report_sources.h"
+#include "storage/kit_network.h"
+#include "values/decimal_text.h"
+
+namespace {
+
+using namespace shop;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTickets = 32766;
+constexpr int kFileLines = 5000;  // in the file when the entry starts
+constexpr int kLines = 20000;     // stored after the start
+
+std::string BinDir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
+
+double MillisSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Tickets spread over the file and past it, every tenth line the one
+// before it again.
+physcnt::PhysicalRecord Line(int n) {
+  if (n % 10 == 0) --n;
+  return {"1", frame::RightJustified(std::to_string(1001 + (n * 7919) % (kTickets + 2000)), 6), std::to_string(n % 10)};
+}
+
+void PrintFigures(const char* when, const physcnt::CountFigures& f) {
+  std::printf("%s: lines %d, on file %d, counted %d, missing %d ($%s), not on file %d, counted twice %d\n", when,
+              f.lines, f.on_file, f.counted, f.missing, values::DecimalText(f.missing_value).c_str(), f.not_on_file,
+              f.counted_twice);
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = (std::filesystem::temp_directory_path() / "bench_count_figures").string();
+  std::filesystem::remove_all(dir);
+  const std::string make = BinDir() + "/shopdata demo " + dir + " --tickets " + std::to_string(kTickets) +
+                           " --stations 1 > /dev/null";
+  if (std::system(make.c_str()) != 0) return std::fprintf(stderr, "bench_count_figures: shopdata demo failed\n"), 1;
+
+  platform::MapEnvironment env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}});
+  platform::HostFileSystem files(env);
+  platform::FixedClock clock;
+  platform::VirtualConsole console;
+  platform::FileLockService locks(dir + "/SHOP.LCK", 0, "");
+  platform::RecordingChain chain;
+  platform::MemoryPrinter printer;
+  Program p;
+  p.os = {&env, &files, &clock, &console, &locks, &chain, &printer};
+  app::RunStartUp(p, app::kPhyscntStartUp);
+  physcnt::SetUpPhysicals(p);
+  physcnt::PhyscntState s;
+  physcnt::PhysicalFile file(p, s);
+  for (int n = 1; n <= kFileLines; ++n) {
+    if (!file.append(Line(n))) return 1;
+  }
+  if (!physcnt::OpenTicketIndex(p)) return std::fprintf(stderr, "bench_count_figures: no ticket index\n"), 1;
+  Clock::time_point start = Clock::now();
+  physcnt::LiveFigures live;
+  if (!live.start(p, file, s.NextRecordNumber)) return 1;
+  const double started = MillisSince(start);
+  PrintFigures("at the start", live.figures());
+  std::vector<physcnt::PhysicalRecord> lines;
+  for (int n = kFileLines + 1; n <= kFileLines + kLines; ++n) lines.push_back(Line(n));
+  start = Clock::now();
+  for (const physcnt::PhysicalRecord& line : lines) live.add(line);
+  const double each = MillisSince(start) / kLines;
+  PrintFigures("after the lines", live.figures());
+  physcnt::CloseTicketIndex(p);
+  std::printf("ticket file of %d tickets, physical file of %d lines\n", kTickets, kFileLines);
+  std::printf("start of the figures: %.1f ms (goal: 100 ms)\n", started);
+  std::printf("update at each line: %.5f ms a line over %d lines (goal: 0.1 ms)\n", each, kLines);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
