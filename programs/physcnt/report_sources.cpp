@@ -74,8 +74,10 @@ std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& fai
 }
 
 Feed CountedTicketSource::next(CountedTicket& item) {
-  if (n_ >= records_) return Feed::End;
-  if (!file_.read(n_++, item.counted)) return Feed::Stop;
+  do {
+    if (n_ >= records_) return Feed::End;
+    if (!file_.read(n_++, item.counted)) return Feed::Stop;
+  } while (item.counted.voided);
   bool failed = false;
   const bool filed = TicketOnFile(p_, item.counted, failed);
   if (failed || (filed && !app::ReadTicketOrShow(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
@@ -96,6 +98,7 @@ bool CountedKeys::read(PhysicalFile& file, int32_t records) {
   PhysicalRecord record;
   for (int32_t n = 1; n < records; ++n) {
     if (!file.read(n, record)) return false;
+    if (record.voided) continue;
     std::string key = CountedTicketKey(record).substr(0, kKeyLength);
     if (!Sendable(key)) continue;  // no ticket's key holds a "\"
     std::erase(key, '\0');         // as GetIndexKey reads a key back
