@@ -3,6 +3,7 @@
 // that were not counted, with the count, pieces and value missing.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "frame/record_state.h"
 #include "programs/physcnt/report_page.h"
@@ -18,6 +19,7 @@ enum class MissingFormat : int16_t {
 // One step of the walk over the ticket index.
 struct WalkedTicket {
   const frame::TicketRecordVars* missing = nullptr;  // the ticket when not counted; null when counted
+  std::string key;  // the entry's first 8 characters of key 1, as GetIndexKey reads them
 };
 
 using WalkedTickets = std::function<Feed(WalkedTicket& item)>;

@@ -51,6 +51,13 @@ std::string CountedTicketKey(const PhysicalRecord& record) {
   return "1" + frame::RightJustified(record.ticket, 6) + text::TrimBlanks(record.department);
 }
 
+std::string CountedWalkKey(const PhysicalRecord& record) {
+  std::string key = CountedTicketKey(record).substr(0, kKeyLength);
+  if (!Sendable(key)) return {};  // no ticket's key holds a "\"
+  std::erase(key, '\0');          // as GetIndexKey reads a key back
+  return key;
+}
+
 bool OpenTicketIndex(Program& p) {
   app::OpenTicketFile(p);
   if (p.index.IndexStatus == 0 && storage::RandomFileAt(p, kTicketSlot) != nullptr) return true;
@@ -99,10 +106,8 @@ bool CountedKeys::read(PhysicalFile& file, int32_t records) {
   for (int32_t n = 1; n < records; ++n) {
     if (!file.read(n, record)) return false;
     if (record.voided) continue;
-    std::string key = CountedTicketKey(record).substr(0, kKeyLength);
-    if (!Sendable(key)) continue;  // no ticket's key holds a "\"
-    std::erase(key, '\0');         // as GetIndexKey reads a key back
-    keys_.push_back(PackedKey(key));
+    const std::string key = CountedWalkKey(record);
+    if (!key.empty()) keys_.push_back(PackedKey(key));
   }
   std::sort(keys_.begin(), keys_.end());
   return true;
@@ -133,7 +138,8 @@ Feed TicketWalk::next(WalkedTicket& item) {
   if (p_.index.IndexStatus != 0 || entry_.empty() || entry_[0] == '2') return Feed::End;
   record_ = p_.index.IndexRecordNumber;
   storage::GetIndexKey(p_, 1, kKeyLength);
-  const bool counted = counted_.holds(p_.index.IndexKeyValue);
+  item.key = p_.index.IndexKeyValue;
+  const bool counted = counted_.holds(item.key);
   if (!counted && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
   item.missing = counted ? nullptr : &p_.records.TicketRecord;
   return Feed::Item;

@@ -16,6 +16,9 @@ namespace shop::physcnt {
 // Key 1 of the ticket index for a counted ticket: "1", the ticket
 // right-justified in 6, the department code.
 std::string CountedTicketKey(const PhysicalRecord& record);
+// The first 8 characters of that key as the ticket index gives its keys
+// back (no zeros); empty when no key of the index can be it.
+std::string CountedWalkKey(const PhysicalRecord& record);
 
 // The ticket file with its index (file and slot 2); false, with nothing left
 // open, when either cannot be opened (the error has been shown).
