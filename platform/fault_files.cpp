@@ -123,6 +123,21 @@ Status FaultyFileSystem::open(const std::string& dos_name, OpenMode mode, std::u
   return Status::Ok();
 }
 
+Status FaultyFileSystem::openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                                      std::unique_ptr<File>* out) {
+  if (const State::Fault* f = state_->next(FileOp::Open)) return Status::FromErrno(Verb(FileOp::Open), name, f->err);
+  std::unique_ptr<File> file;
+  Status s = base_.openInFolder(folder, name, mode, &file);
+  if (!s.ok()) return s;
+  *out = std::make_unique<FaultyFile>(std::move(file), state_);
+  return Status::Ok();
+}
+
+Status FaultyFileSystem::moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) {
+  state_->change();
+  return base_.moveToFolder(dos_name, folder, name);
+}
+
 Status FaultyFileSystem::remove(const std::string& dos_name) {
   state_->change();
   return base_.remove(dos_name);

@@ -34,6 +34,13 @@ class FaultyFileSystem : public FileSystem {
   char currentDrive() const override { return base_.currentDrive(); }
   Status refusal() const override { return base_.refusal(); }
   void clearRefusal() override { base_.clearRefusal(); }
+  Status makeFolder(const std::string& folder) override { return base_.makeFolder(folder); }
+  Status listFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return base_.listFolder(folder, names);
+  }
+  Status openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                      std::unique_ptr<File>* out) override;
+  Status moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) override;
 
   // Calls of a kind made since the last resetCounts (failed ones included).
   uint64_t count(FileOp op) const;

@@ -233,6 +233,37 @@ class MemoryFile : public File {
 
 }  // namespace
 
+namespace {
+
+Status FoldersNotKept(const std::string& what) {
+  return Status::Error("cannot " + what + ": no folders are kept here", ENOTSUP);
+}
+
+Status FolderNameRefused(const std::string& name) {
+  return Status::Error("cannot use \"" + name + "\": not a plain folder or file name", EINVAL);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+}  // namespace
+
+bool IsFolderName(const std::string& name) {
+  constexpr size_t kLongest = 64;
+  if (name.empty() || name.size() > kLongest || name[0] == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || std::strchr("-_.", c); });
+}
+
+Status FileSystem::makeFolder(const std::string& folder) { return FoldersNotKept("make " + folder); }
+Status FileSystem::listFolder(const std::string& folder, std::vector<std::string>*) {
+  return FoldersNotKept("list " + folder);
+}
+Status FileSystem::openInFolder(const std::string& folder, const std::string& name, OpenMode, std::unique_ptr<File>*) {
+  return FoldersNotKept("open " + InFolder(folder, name));
+}
+Status FileSystem::moveToFolder(const std::string& dos_name, const std::string& folder, const std::string&) {
+  return FoldersNotKept("move " + dos_name + " to " + folder);
+}
+
 Status File::identity(FileIdentity*) { return Status::Error("cannot tell which file " + name() + " is", ENOTSUP); }
 
 Status File::state(FileState* out) {
@@ -503,6 +534,146 @@ Status HostFileSystem::makeDirectory(char drive) {
   if (::stat(dir.c_str(), &st) != 0) return Status::FromErrno("cannot make directory", dir, errno);
   if (!S_ISDIR(st.st_mode)) return Status::FromErrno("cannot make directory", dir, ENOTDIR);
   return Status::Ok();
+}
+
+Status HostFileSystem::folderPath(const std::string& folder, std::string* path) const {
+  if (!IsFolderName(folder)) return FolderNameRefused(folder);
+  *path = driveDirectory(current_drive_) + "/" + folder;
+  struct stat st {};
+  if (::lstat(path->c_str(), &st) != 0) return Status::FromErrno("cannot open folder", folder, errno);
+  if (S_ISLNK(st.st_mode)) return LinkRefused(folder);
+  if (!S_ISDIR(st.st_mode)) return Status::FromErrno("cannot open folder", folder, ENOTDIR);
+  return Status::Ok();
+}
+
+// Made with the mode bits and the group of the drive's directory, whatever
+// the user's umask, so that every user of the shop can keep files in it.
+Status HostFileSystem::makeFolder(const std::string& folder) {
+  if (!IsFolderName(folder)) return FolderNameRefused(folder);
+  const std::string parent = driveDirectory(current_drive_);
+  struct stat parent_st {};
+  if (::stat(parent.c_str(), &parent_st) != 0) return Status::FromErrno("cannot make folder", folder, errno);
+  const std::string path = parent + "/" + folder;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Status::FromErrno("cannot make folder", folder, errno);
+  std::string there;
+  if (Status s = folderPath(folder, &there); !s.ok()) return s;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Status::FromErrno("cannot open folder", folder, errno);
+  struct stat st {};
+  Status s = ::fstat(fd, &st) == 0 ? Status::Ok() : Status::FromErrno("cannot stat folder", folder, errno);
+  // Only the folder's owner sets its group and mode; a folder of another
+  // user of the shop is taken as it is.
+  if (s.ok() && st.st_uid == ::geteuid()) {
+    if (st.st_gid != parent_st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), parent_st.st_gid) != 0 && errno != EPERM)
+      s = Status::FromErrno("cannot set the group of folder", folder, errno);
+    if (s.ok() && ::fchmod(fd, parent_st.st_mode & 07777) != 0)
+      s = Status::FromErrno("cannot set the mode of folder", folder, errno);
+  }
+  ::close(fd);
+  return s;
+}
+
+Status HostFileSystem::listFolder(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  std::string path;
+  if (Status s = folderPath(folder, &path); !s.ok()) return s.err() == ENOENT ? Status::Ok() : s;
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) return Status::FromErrno("cannot list folder", folder, errno);
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names->begin(), names->end());
+  return Status::Ok();
+}
+
+Status HostFileSystem::openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                                    std::unique_ptr<File>* out) {
+  if (!IsFolderName(name)) return FolderNameRefused(name);
+  std::string dir;
+  if (Status s = folderPath(folder, &dir); !s.ok()) return s;
+  const std::string path = dir + "/" + name;
+  const std::string shown = InFolder(folder, name);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT || mode == OpenMode::Read || mode == OpenMode::ReadWrite)
+      return Status::FromErrno("cannot open", shown, errno);
+    st.st_mode = 0;
+  }
+  int fd = -1;
+  if (Status s = openFound(shown, path, st, mode, &fd); !s.ok()) return s;
+  *out = std::make_unique<HostFile>(fd, shown, mode != OpenMode::Read);
+  return Status::Ok();
+}
+
+Status HostFileSystem::moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) {
+  if (!IsFolderName(name)) return FolderNameRefused(name);
+  struct stat st;
+  auto source = existingFile(dos_name, &st, false);
+  if (!source) return Status::Error("file " + dos_name + " not found", ENOENT);
+  if (Status s = refuseNonFile(dos_name, st); !s.ok()) return s;
+  std::string dir;
+  if (Status s = folderPath(folder, &dir); !s.ok()) return s;
+  const std::string target = dir + "/" + name;
+  const std::string shown = InFolder(folder, name);
+  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+  if (errno != EINVAL) return Status::FromErrno("cannot move " + dos_name + " to", shown, errno);
+  // A file system without the flag: the name is looked at first (the
+  // caller holds the lock that keeps the shop's other stations out).
+  struct stat taken {};
+  if (::lstat(target.c_str(), &taken) == 0) return Status::FromErrno("cannot move " + dos_name + " to", shown, EEXIST);
+  if (::rename(source->c_str(), target.c_str()) != 0) return Status::FromErrno("cannot move " + dos_name + " to", shown, errno);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::makeFolder(const std::string& folder) {
+  if (!IsFolderName(folder)) return FolderNameRefused(folder);
+  folders_.insert(folder);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::listFolder(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  const std::string prefix = folder + "/";
+  for (const auto& [path, data] : folder_files_)
+    if (path.compare(0, prefix.size(), prefix) == 0) names->push_back(path.substr(prefix.size()));
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                                      std::unique_ptr<File>* out) {
+  const std::string path = InFolder(folder, name);
+  if (!IsFolderName(name)) return FolderNameRefused(name);
+  if (!folders_.count(folder)) return Status::FromErrno("cannot open folder", folder, ENOENT);
+  auto it = folder_files_.find(path);
+  if (it == folder_files_.end()) {
+    if (mode == OpenMode::Read || mode == OpenMode::ReadWrite) return Status::FromErrno("cannot open", path, ENOENT);
+    it = folder_files_.emplace(path, std::make_shared<std::vector<uint8_t>>()).first;
+  }
+  if (mode == OpenMode::Truncate || mode == OpenMode::CreateWork) it->second->clear();
+  *out = std::make_unique<MemoryFile>(it->second, path, mode != OpenMode::Read);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) {
+  const std::string path = InFolder(folder, name);
+  auto k = key(dos_name);
+  if (!IsFolderName(name)) return FolderNameRefused(name);
+  if (!k || !files_.count(*k)) return Status::Error("file " + dos_name + " not found", ENOENT);
+  if (!folders_.count(folder)) return Status::FromErrno("cannot open folder", folder, ENOENT);
+  if (folder_files_.count(path)) return Status::FromErrno("cannot move " + dos_name + " to", path, EEXIST);
+  folder_files_[path] = files_[*k];
+  files_.erase(*k);
+  read_only_.erase(*k);
+  return Status::Ok();
+}
+
+std::vector<uint8_t>& MemoryFileSystem::folderBytes(const std::string& folder, const std::string& name) {
+  folders_.insert(folder);
+  auto& slot = folder_files_[InFolder(folder, name)];
+  if (!slot) slot = std::make_shared<std::vector<uint8_t>>();
+  return *slot;
 }
 
 std::optional<std::string> MemoryFileSystem::key(const std::string& dos_name) const {

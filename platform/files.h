@@ -145,7 +145,29 @@ class FileSystem {
   // status codes (the index kit, the sort) shows it.
   virtual Status refusal() const { return Status::Ok(); }
   virtual void clearRefusal() {}
+
+  // Folders of the current drive's directory hold files whose names DOS
+  // cannot spell (the kept counts). A folder's or a file's name there is one
+  // plain name: letters, digits, "-", "_" and "." (not first); any other is
+  // refused. Where folders are not kept, each of these is an error.
+  //
+  // Makes the folder when it is missing, with the group and mode of the
+  // drive's directory; done when it is there. A link or a non-directory in
+  // its place is refused.
+  virtual Status makeFolder(const std::string& folder);
+  // The names in the folder, sorted; none when the folder is missing.
+  virtual Status listFolder(const std::string& folder, std::vector<std::string>* names);
+  // A file of the folder, opened as open() opens a shop file (never through
+  // a link); the folder must be there.
+  virtual Status openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                              std::unique_ptr<File>* out);
+  // Moves a shop file into the folder under name, in one rename that never
+  // replaces: an error with EEXIST when the name is taken.
+  virtual Status moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name);
 };
+
+// Whether a text is a plain name of a folder or of a file in one.
+bool IsFolderName(const std::string& name);
 
 // Makes a new host file at path for reading and writing, never through a
 // link: a regular file left there by this user or by the directory's group
@@ -169,6 +191,11 @@ class HostFileSystem : public FileSystem {
   char currentDrive() const override { return current_drive_; }
   Status refusal() const override { return refusal_; }
   void clearRefusal() override { refusal_ = Status::Ok(); }
+  Status makeFolder(const std::string& folder) override;
+  Status listFolder(const std::string& folder, std::vector<std::string>* names) override;
+  Status openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                      std::unique_ptr<File>* out) override;
+  Status moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) override;
 
   // The host directory of a drive letter.
   std::string driveDirectory(char drive) const;
@@ -186,6 +213,9 @@ class HostFileSystem : public FileSystem {
   Status refuseNonFile(const std::string& dos_name, const struct stat& st);
   Status openFound(const std::string& dos_name, const std::string& path, const struct stat& st, OpenMode mode,
                    int* fd);
+  // The host path of a folder that is there as a directory of its own (no
+  // link); an error naming what stands in its place otherwise.
+  Status folderPath(const std::string& folder, std::string* path) const;
   const Environment& env_;
   char current_drive_;
   Status refusal_;
@@ -206,6 +236,13 @@ class MemoryFileSystem : public FileSystem {
   Status makeDirectory(char) override { return Status::Ok(); }
   char currentDrive() const override { return current_drive_; }
   void setCurrentDrive(char drive) { current_drive_ = drive; }
+  Status makeFolder(const std::string& folder) override;
+  Status listFolder(const std::string& folder, std::vector<std::string>* names) override;
+  Status openInFolder(const std::string& folder, const std::string& name, OpenMode mode,
+                      std::unique_ptr<File>* out) override;
+  Status moveToFolder(const std::string& dos_name, const std::string& folder, const std::string& name) override;
+  // Direct access to a folder file's bytes (folder and file made when missing).
+  std::vector<uint8_t>& folderBytes(const std::string& folder, const std::string& name);
 
   // Direct access to a file's bytes (created empty when missing).
   std::vector<uint8_t>& bytes(const std::string& dos_name);
@@ -218,6 +255,8 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> key(const std::string& dos_name) const;
   std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> files_;
   std::set<std::string> read_only_;  // keys
+  std::set<std::string> folders_;
+  std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> folder_files_;  // "folder/name"
   char current_drive_ = 'C';
 };
 

@@ -33,7 +33,8 @@ std::string LineWordShort(const LineNote& note) {
 
 CountWatch::CountWatch(Program& p, PhysicalFile& file, int32_t next_record) : p_(p) {
   PhysicalRecord record;
-  for (int32_t n = 1; n < next_record && file.read(n, record); ++n) counted_.insert(CountedTicketKey(record));
+  for (int32_t n = 1; n < next_record && file.read(n, record); ++n)
+    if (!record.voided) counted_.insert(CountedTicketKey(record));
   index_open_ = TicketFilePresent(p_) && OpenTicketIndex(p_);
 }
 

@@ -11,6 +11,7 @@
 #include "frame/file_params.h"
 #include "platform/text.h"
 #include "programs/physcnt/discrepancy_report.h"
+#include "programs/physcnt/display_option.h"
 #include "programs/physcnt/missing_report.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
@@ -32,8 +33,6 @@ namespace shop::physcnt {
 namespace {
 
 constexpr int16_t kParamFileNumber = 3;
-constexpr int32_t kDisplayPage = 15;
-constexpr int16_t kFirstListRow = 4;
 
 // The chosen item of MenuWindow, 0 after Esc.
 int16_t Choose(Program& p, const std::string& prompt) {
@@ -77,13 +76,6 @@ bool ChooseMethod(Program& p, PhyscntState& s) {
       return true;
     }
   }
-}
-
-// The listing line of record n after its number.
-std::string ListingText(const PhysicalRecord& r, const DepartmentNameList& names) {
-  const int code = values::NumericValue(r.department).toInt16();
-  return values::FormatWithMask("   \\    \\         \\    \\       \\            \\",
-                                {r.location, r.ticket, DepartmentText(names, code)});
 }
 
 constexpr size_t kPrintBlock = 32 * 1024;
@@ -174,30 +166,6 @@ void AddPhysicalTickets(Program& p, PhyscntState& s) {
   const int16_t entry = Choose(p, "Select Entry Method");
   if (entry == 1) KeyboardEntry(p, s);
   if (entry == 2) ScannerUpload(p, s);
-}
-
-void DisplayPhysicalTickets(Program& p, PhyscntState& s) {
-  PhysicalFile file(p, s);
-  if (!file.isOpen() || file.reportEmpty()) return;
-  ui::ClearToEnd(p, 2, 1);
-  ui::PrintAtColour(p, 3, 11, " Location       Ticket #     Department ", ui::kColourBar);
-  ui::SetColour(p, ui::kColourText);
-  int16_t row = kFirstListRow;
-  PhysicalRecord record;
-  for (int32_t n = 1; n < s.NextRecordNumber; ++n) {
-    if (!file.read(n, record)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
-    PrintRecordLine(p, row, " ##### ", n, ListingText(record, p.records.DepartmentNames));
-    if (n % kDisplayPage != 0) {
-      ++row;
-      continue;
-    }
-    ui::ShowBottomLine(p, "Press <Enter> ");
-    if (WaitForAnyKey(p)) return;  // Esc: back to the main menu at once
-    row = kFirstListRow;
-    ui::ClearToEnd(p, kFirstListRow, 1);
-  }
-  ui::ShowBottomLine(p, "No More Tickets....Press <Enter> ");
-  WaitForAnyKey(p);
 }
 
 // The printer is asked first; the job opens only once the physical file

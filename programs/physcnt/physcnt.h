@@ -2,6 +2,7 @@
 // The physical inventory program after the common start-up: its own set-up,
 // then its main menu until Esc hands over to the menu program.
 #include "app/program.h"
+#include "programs/physcnt/display_option.h"
 #include "programs/physcnt/physcnt_state.h"
 
 namespace shop::physcnt {
@@ -18,7 +19,6 @@ void SetUpPhysicals(Program& p);
 
 // The options of the main menu.
 void AddPhysicalTickets(Program& p, PhyscntState& s);
-void DisplayPhysicalTickets(Program& p, PhyscntState& s);
 void PrintDiscrepancies(Program& p, PhyscntState& s);
 void PrintMissingTicketsOption(Program& p, PhyscntState& s);
 void InitializePhysicalFile(Program& p, PhyscntState& s);

@@ -9,7 +9,9 @@ namespace shop::physcnt {
 
 void Bell(Program& p) { p.os.console->writeConsole(kBell); }
 
-bool WaitForAnyKey(Program& p) {
+bool WaitForAnyKey(Program& p) { return WaitForKeyName(p) == "ESC"; }
+
+std::string WaitForKeyName(Program& p) {
   const auto read = [&p] {
     const int key = p.os.console->readKey();
     if (key == platform::kKeyboardGone) throw platform::KeyboardGone();
@@ -22,7 +24,8 @@ bool WaitForAnyKey(Program& p) {
   p.ui.KeyTableMask = "1";
   ui::LookupKeyName(p, text, name, found);
   p.ui.KeyTableMask.clear();
-  return found != 0 && name == "ESC";
+  if (found != 0) return name;
+  return key == 0 ? std::string() : std::string(1, static_cast<char>(key));
 }
 
 void ShowFailure(Program& p, const std::string& detail, const std::string& message) {

@@ -14,6 +14,9 @@ void Bell(Program& p);
 // Waits for one key, an extended one taken whole; true when it is Esc by
 // key table 1.
 bool WaitForAnyKey(Program& p);
+// Waits for one key as WaitForAnyKey does: its name by key table 1 ("ESC",
+// "CR"), else the character it types (empty for an unnamed extended key).
+std::string WaitForKeyName(Program& p);
 // The failure's detail on the message bar, the message on the bottom line
 // until Esc.
 void ShowFailure(Program& p, const std::string& detail, const std::string& message);

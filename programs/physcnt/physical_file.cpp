@@ -22,6 +22,7 @@ constexpr int16_t kScannerPorts = 4;
 constexpr const char* kScannerCode = "21";
 constexpr int32_t kRecordsPerBlock = 64;
 const std::string kCannotOpenMessage = " * Physical File Cannot Be Opened * ";
+constexpr const char* kVoidMark = "V";
 
 uint64_t RecordOffset(int32_t n) { return static_cast<uint64_t>(n - 1) * kPhysicalRecordLength; }
 
@@ -32,6 +33,7 @@ std::string EncodePhysicalRecord(const PhysicalRecord& record) {
   fields.text(record.location.substr(0, kLocationWidth));
   fields.text(record.ticket.substr(0, kTicketWidth));
   fields.text(record.department.substr(0, kDepartmentWidth));
+  if (record.voided) fields.text(kVoidMark);
   std::string bytes = fields.bytes() + "\r\n";
   bytes.resize(kPhysicalRecordLength, ' ');
   return bytes;
@@ -43,6 +45,7 @@ PhysicalRecord DecodePhysicalRecord(std::string_view bytes) {
   for (std::string* field : {&record.location, &record.ticket, &record.department}) {
     *field = reader.next().value_or("");
   }
+  record.voided = reader.next() == kVoidMark;
   return record;
 }
 
@@ -156,6 +159,20 @@ bool PhysicalFile::append(const PhysicalRecord& record, const std::string& not_w
   uint64_t end = 0;
   if (!stillOwn(&end)) return false;
   const uint64_t at = end - end % kPhysicalRecordLength;  // bytes after the last whole record are written over
+  if (!writeRecord(at, record, not_written)) return false;
+  end_ = at + kPhysicalRecordLength;
+  s_.NextRecordNumber = static_cast<int32_t>(end_ / kPhysicalRecordLength) + 1;
+  return true;
+}
+
+bool PhysicalFile::rewrite(int32_t n, const PhysicalRecord& record, const std::string& not_written) {
+  uint64_t end = 0;
+  if (n < 1 || n >= s_.NextRecordNumber || !stillOwn(&end)) return false;
+  return writeRecord(RecordOffset(n), record, not_written);
+}
+
+// The record's 128 bytes at, in one write, through to the disk.
+bool PhysicalFile::writeRecord(uint64_t at, const PhysicalRecord& record, const std::string& not_written) {
   const std::string bytes = EncodePhysicalRecord(record);
   storage::RandomFile* f = storage::RandomFileAt(p_, kPhysicalFileNumber);
   platform::Status s = f->file->write(at, bytes.data(), bytes.size());
@@ -166,8 +183,6 @@ bool PhysicalFile::append(const PhysicalRecord& record, const std::string& not_w
     ShowFailure(p_, s.message(), not_written);
     return false;
   }
-  end_ = at + kPhysicalRecordLength;
-  s_.NextRecordNumber = static_cast<int32_t>(end_ / kPhysicalRecordLength) + 1;
   return true;
 }
 

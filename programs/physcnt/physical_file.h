@@ -7,7 +7,9 @@
 // Record n lies at byte (n - 1) x 128 and holds three texts as a text record:
 //   "location","ticket","d" CR LF, then blanks to byte 128
 // location: up to 6 characters; ticket: right-justified in 6; d: the
-// department code "0" to "9".
+// department code "0" to "9". A voided line holds a fourth text, "V":
+//   "location","ticket","d","V" CR LF, then blanks to byte 128
+// so that a reader of the three texts still reads them as they were.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ struct PhysicalRecord {
 };
 
 // The 128 bytes of a record; texts longer than their fields (6, 6, 1) are cut.
+// A voided record carries the mark "V" as a fourth text.
 std::string EncodePhysicalRecord(const PhysicalRecord& record);
 // The texts a record's bytes hold, as far as they hold them; never reads
 // past the first 128 bytes. A missing field reads as empty.
@@ -82,6 +85,10 @@ class PhysicalFile {
   // checked) or the write failed (the file let go, then the reason and
   // not_written shown); the failure has been shown, and the option ends.
   bool append(const PhysicalRecord& record, const std::string& not_written = kNotWrittenMessage);
+  // Writes record n, 1 <= n < NextRecordNumber, again in its place, in one
+  // write of its 128 bytes, once the file is confirmed this station's as
+  // for append; false (shown) as for append.
+  bool rewrite(int32_t n, const PhysicalRecord& record, const std::string& not_written = kNotWrittenMessage);
   // Whether this user may write the file (a file of another user of the
   // shop's group without the group's write bit is not), asked before any
   // line is taken, so that none is typed or scanned in vain. Shows why not.
@@ -101,6 +108,7 @@ class PhysicalFile {
   bool noteEnd();
   bool stillOwn(uint64_t* end);
   bool lose(const std::string& why);
+  bool writeRecord(uint64_t at, const PhysicalRecord& record, const std::string& not_written);
 
   Program& p_;
   PhyscntState& s_;

@@ -81,8 +81,10 @@ std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& fai
 }
 
 Feed CountedTicketSource::next(CountedTicket& item) {
-  if (n_ >= records_) return Feed::End;
-  if (!file_.read(n_++, item.counted)) return Feed::Stop;
+  do {
+    if (n_ >= records_) return Feed::End;
+    if (!file_.read(n_++, item.counted)) return Feed::Stop;
+  } while (item.counted.voided);
   bool failed = false;
   const bool filed = TicketOnFile(p_, item.counted, failed);
   if (failed || (filed && !app::ReadTicketOrShow(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
@@ -103,6 +105,7 @@ bool CountedKeys::read(PhysicalFile& file, int32_t records) {
   PhysicalRecord record;
   for (int32_t n = 1; n < records; ++n) {
     if (!file.read(n, record)) return false;
+    if (record.voided) continue;
     const std::string key = CountedWalkKey(record);
     if (!key.empty()) keys_.push_back(PackedKey(key));
   }

@@ -36,7 +36,7 @@ bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed);
 // error.
 std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& failed);
 
-// Each counted ticket of the open physical file, looked up in the ticket
+// Each counted ticket of the open physical file (voided lines left out), looked up in the ticket
 // index under key number 1.
 class CountedTicketSource {
  public:
@@ -50,7 +50,8 @@ class CountedTicketSource {
   int32_t n_ = 1;
 };
 
-// The first 8 characters of every counted ticket's key 1, as the ticket
+// The first 8 characters of every counted ticket's key 1 (voided lines left
+// out), as the ticket
 // index gives its keys back, held by this station alone for one report:
 // each packed into 8 bytes, sorted.
 class CountedKeys {

@@ -18,6 +18,11 @@ platform::Status ReadOnlyFileSystem::open(const std::string& dos_name, platform:
   return base_.open(dos_name, platform::OpenMode::Read, out);
 }
 
+platform::Status ReadOnlyFileSystem::openInFolder(const std::string& folder, const std::string& name,
+                                                  platform::OpenMode, std::unique_ptr<platform::File>* out) {
+  return base_.openInFolder(folder, name, platform::OpenMode::Read, out);
+}
+
 platform::Status ReadOnlyFileSystem::remove(const std::string& dos_name) { return Refused("remove", dos_name); }
 
 platform::Status ReadOnlyFileSystem::rename(const std::string& from, const std::string&) {

@@ -24,6 +24,11 @@ class ReadOnlyFileSystem : public platform::FileSystem {
   char currentDrive() const override { return base_.currentDrive(); }
   platform::Status refusal() const override { return base_.refusal(); }
   void clearRefusal() override { base_.clearRefusal(); }
+  platform::Status listFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return base_.listFolder(folder, names);
+  }
+  platform::Status openInFolder(const std::string& folder, const std::string& name, platform::OpenMode mode,
+                                std::unique_ptr<platform::File>* out) override;
 
  private:
   platform::FileSystem& base_;
