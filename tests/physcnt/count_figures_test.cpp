@@ -6,6 +6,7 @@
 // entry page's box and in the summary after Esc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "programs/physcnt/count_figures.h"
@@ -31,12 +32,14 @@ const std::vector<testing::FileTicket> kTickets = {
     {"1009", 9, "C3", "IVERSONIRE", "99", "0", 1, 2},  // filed under prefix 2 only
 };
 
-// The lines in the order they are stored.
+// The lines in the order they are stored; the voided one is stored with its
+// mark, as Display leaves a line it voids.
 const std::vector<PhysicalRecord> kLines = {
     {"12", "  1001", "0"},         // on file
     {"5", "  9999", "0"},          // not on file
     {"12", "  1001", "0"},         // counted twice
     {"B4", "  1007", "7"},         // not on file: filed under department 6
+    {"12B", "  1002", "1", true},  // voided: left out
     {"C3", "  1009", "9"},         // not on file: no prefix-1 key
     {"A1", "  1005", "4"},         // on file
     {"12", "  1001", "0"},         // a third time
@@ -70,11 +73,18 @@ std::string Typed(const PhysicalRecord& line) {
          std::to_string(std::stoi(line.department) + 1) + "\r";
 }
 
+// The first n lines that are not voided, as typed.
 std::string TypedLines(size_t n) {
   std::string keys;
-  for (size_t i = 0; i < n; ++i) keys += Typed(kLines[i]);
+  for (size_t i = 0, typed = 0; i < kLines.size() && typed < n; ++i) {
+    if (kLines[i].voided) continue;
+    keys += Typed(kLines[i]);
+    ++typed;
+  }
   return keys;
 }
+
+const PhysicalRecord& VoidedLine() { return *std::find_if(kLines.begin(), kLines.end(), [](const auto& l) { return l.voided; }); }
 
 class CountFiguresTest : public testing::PhyscntTest {
  protected:
@@ -140,6 +150,11 @@ class CountFiguresTest : public testing::PhyscntTest {
     }
     return shown;
   }
+  // The lines of the physical file that are not voided.
+  int32_t liveLines() {
+    const std::vector<PhysicalRecord> all = counted();
+    return static_cast<int32_t>(std::count_if(all.begin(), all.end(), [](const auto& l) { return !l.voided; }));
+  }
   static std::string Text(int32_t n) { return std::to_string(n); }
   static std::string Text(const values::Decimal& d) { return ui::AmountText(d); }
 
@@ -171,15 +186,15 @@ TEST_F(CountFiguresTest, TheFiguresComputedAtOnceAreThoseKeptLineByLine) {
   EXPECT_EQ(computed, last);
 }
 
-// An earlier sitting's 14 lines of tickets not on file, then lines typed
-// from record 15, which opens a page: the box, below the legend and beside
-// the word row, holds the figures of the whole file as the reports give
-// them afterwards.
+// An earlier sitting's 14 lines (tickets not on file and a voided line),
+// then lines typed from record 15, which opens a page: the box, below the
+// legend and beside the word row, holds the figures of the whole file as
+// the reports give them afterwards.
 TEST_F(CountFiguresTest, TheEntryBoxShowsTheWholeFilesFiguresAfterEachLine) {
-  addCountedTickets(14);
   for (size_t n : {size_t{1}, size_t{4}, kLines.size()}) {
     files.put(kPhysicalFileName, "");
-    addCountedTickets(14);
+    addCountedTickets(13);
+    addCounted({VoidedLine()});
     run("11" + TypedLines(n));
     const std::map<std::string, std::string> box = shownFigures(15, 19, 56, 78);
     const ReportFigures r = reportFigures();
@@ -208,13 +223,14 @@ TEST_F(CountFiguresTest, TheBoxFitsBelowTheLegendAndBesideTheWordRow) {
 // whole file until a key, then the main menu.
 TEST_F(CountFiguresTest, EscShowsTheSummaryUntilAKeyWithoutTheLock) {
   addCountedTickets(3);
+  addCounted({VoidedLine()});
   const size_t typed = 5;
   run("11" + TypedLines(typed) + kEsc);
   EXPECT_EQ(lock_table.holder(physicalLock()), 0);
   const std::map<std::string, std::string> summary = shownFigures(7, 14, 19, 61);
   const ReportFigures r = reportFigures();
   EXPECT_EQ(summary, (std::map<std::string, std::string>{{"Lines Entered This Sitting", Text(int32_t{typed})},
-                                                         {"Lines In The File", Text(static_cast<int32_t>(counted().size()))},
+                                                         {"Lines In The File", Text(liveLines())},
                                                          {"On File", Text(r.counted + r.missing)},
                                                          {"Counted", Text(r.counted)},
                                                          {"Missing", Text(r.missing)},
