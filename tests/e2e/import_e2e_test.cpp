@@ -83,7 +83,9 @@ class ImportE2e : public ::testing::Test {
         s.sendKeys({"Enter"});
       }
       ASSERT_TRUE(s.waitFor("    2 ")) << s.lastCapture();
-      s.sendKeys({"Escape"});
+      s.sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+      ASSERT_TRUE(s.waitFor("Count Summary")) << s.lastCapture();
+      s.sendKeys({"Enter"});
       ASSERT_TRUE(s.waitFor("Select Option"));
       s.sendText("3-");
       ASSERT_TRUE(s.waitFor("Select Option"));

@@ -71,7 +71,9 @@ TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuPr
     field(*s, t.department);
   }
   ASSERT_TRUE(s->waitFor("    3 ")) << s->lastCapture();
-  s->sendKeys({"Escape"});
+  s->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  s->sendKeys({"Enter"});
   ASSERT_TRUE(s->waitFor("Select Option"));
 
   // Method 2: one location for every ticket, a ticket not on file.
@@ -83,7 +85,9 @@ TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuPr
   field(*s, "1");
   ASSERT_TRUE(s->waitFor("    4 "));
   EXPECT_NE(s->row(6).find("B5"), std::string::npos) << s->lastCapture();
-  s->sendKeys({"Escape"});
+  s->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  s->sendKeys({"Enter"});
   ASSERT_TRUE(s->waitFor("Select Option"));
 
   s->sendText("2");

@@ -111,7 +111,9 @@ TEST_F(WedgeE2e, ThirtyLabelsScannedAsBurstsGiveThirtyLinesThatTheDiscrepancyRep
   }
   ASSERT_TRUE(s.waitFor("Lines Entered: 30")) << s.lastCapture();
   EXPECT_EQ(s.lastCapture().find("Not Found"), std::string::npos) << s.lastCapture();
-  s.sendKeys({"Escape"});
+  s.sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(s.waitFor("Count Summary")) << s.lastCapture();
+  s.sendKeys({"Enter"});
   ASSERT_TRUE(s.waitFor("Select Option"));
 
   const std::string file = ReadAll(dir_ / "TPhyscal.INV");
@@ -173,7 +175,9 @@ TEST_F(EntryE2e, KeysTypedWhileTheProgramIsStoppedAreTypedLineForLine) {
   ASSERT_EQ(ProcessState(*pid), 'T');  // stopped all the while
   ASSERT_EQ(::kill(*pid, SIGCONT), 0);
   ASSERT_TRUE(s->waitFor("Lines Entered: 2")) << s->lastCapture();
-  s->sendKeys({"Escape"});
+  s->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  s->sendKeys({"Enter"});
   ASSERT_TRUE(s->waitFor("Select Option"));
   const std::vector<std::vector<std::string>> expected = {{"A1", "123456", "2"}, {"B2", "  4567", "4"}};
   EXPECT_EQ(PhysicalRecords(dir_ / "TPhyscal.INV"), expected);
@@ -191,7 +195,9 @@ TEST_F(EntryE2e, ASlowScannersLabelAndFieldsSentWholeGiveTheLinesMeant) {
   ASSERT_TRUE(s->waitFor("Lines Entered: 2")) << s->lastCapture();
   s->sendText("7\r3\r");
   ASSERT_TRUE(s->waitFor("Lines Entered: 3")) << s->lastCapture();
-  s->sendKeys({"Escape"});
+  s->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  s->sendKeys({"Enter"});
   ASSERT_TRUE(s->waitFor("Select Option"));
   const std::vector<std::vector<std::string>> expected = {
       {"417", "  1001", "7"}, {"999", "888888", "4"}, {"122", "     7", "2"}};

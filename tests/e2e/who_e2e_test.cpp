@@ -78,7 +78,9 @@ TEST_F(WhoE2e, ListsTwoStationsOfTwoUsersAndTheLockMessageNamesTheHolder) {
   EXPECT_TRUE(alice->waitFor("* Physical File Locked By Station 5 *")) << alice->lastCapture();
   alice->sendKeys({"Escape"});
   // Once station 5 lets go, station 3 takes the file.
-  bob->sendKeys({"Escape"});
+  bob->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+  ASSERT_TRUE(bob->waitFor("Count Summary")) << bob->lastCapture();
+  bob->sendKeys({"Enter"});
   ASSERT_TRUE(bob->waitFor("Select Option")) << bob->lastCapture();
   ASSERT_TRUE(alice->waitFor("Select Option")) << alice->lastCapture();
   addTickets(*alice);
