@@ -27,14 +27,15 @@ const ui::RowCells kMissingColumns = {"department", "ticket",          "location
                                       "amount",     "missing_tickets", "missing_pieces", "missing_dollars"};
 
 const PageLayout kMissingPage{59, "MISSING TICKETS REPORT", "Department       Ticket# Filed   Loctn Filed    Customer   "};
+const PageLayout kMissingBothPage{59, "MISSING BOTH TIMES", kMissingPage.column_heading};
 
 void PrintMissingTickets(const ReportIdentity& identity, MissingFormat format, const WalkedTickets& next,
-                         const Sink& out, const ui::RowSink& rows) {
+                         const Sink& out, const ui::RowSink& rows, const PageLayout& page) {
   const auto row = [&](const ui::RowCells& cells) {
     if (rows) rows(cells);
   };
   row(kMissingColumns);
-  PagedReport report(kMissingPage, identity, out);
+  PagedReport report(page, identity, out);
   report.begin();
   Totals totals;
   const bool fed = report.feed(next, [&](const WalkedTicket& item) {

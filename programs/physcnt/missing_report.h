@@ -25,6 +25,9 @@ struct WalkedTicket {
 using WalkedTickets = std::function<Feed(WalkedTicket& item)>;
 
 extern const PageLayout kMissingPage;
+// The same report of the tickets missing from a kept count and from the
+// count now.
+extern const PageLayout kMissingBothPage;
 
 // The rows' columns: a row per missing ticket with its pieces and value,
 // then the totals row with the three totals under missing_tickets,
@@ -35,6 +38,6 @@ extern const ui::RowCells kMissingColumns;
 // row goes to rows before the line is printed. Every step of the walk may
 // start a page, a counted ticket too.
 void PrintMissingTickets(const ReportIdentity& identity, MissingFormat format, const WalkedTickets& next,
-                         const Sink& out, const ui::RowSink& rows = {});
+                         const Sink& out, const ui::RowSink& rows = {}, const PageLayout& page = kMissingPage);
 
 }  // namespace shop::physcnt

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "programs/physcnt/discrepancy_report.h"
 #include "programs/physcnt/display_option.h"
+#include "programs/physcnt/earlier_counts.h"
 #include "programs/physcnt/missing_report.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
@@ -48,8 +49,8 @@ int16_t ChooseMainOption(Program& p, PhyscntState& s) {
   ui::ClearWindow(p, 2, 1, platform::kScreenRows, platform::kScreenCols);
   ui::SetMenuWindow(p, "Inventory Physicals          ",
                     {"1  Add Physical Tickets      ", "2  Display Physical Tickets  ", "3  Print Discrepancy Report  ",
-                     "4  Print Missing Tickets     ", "5  Initialize Physical File  "},
-                    6, 4, 0);
+                     "4  Print Missing Tickets     ", "5  Initialize Physical File  ", "6  Earlier Counts            "},
+                    4, 4, 0);
   s.ScannerPort = ScannerPortOf(p.shop.ShopConfig[frame::kStationCodes]);
   s.KeyboardOnly = s.ScannerPort == 0;
   ui::PrintAtColour(p, 17, 4, s.KeyboardOnly ? " Keyboard Entry Only " : " Keyboard Or Scanner Entry ", ui::kColourBar);
@@ -76,28 +77,6 @@ bool ChooseMethod(Program& p, PhyscntState& s) {
       return true;
     }
   }
-}
-
-constexpr size_t kPrintBlock = 32 * 1024;
-
-// Runs the report with its bytes gathered into blocks: one write to the
-// print job a block, not one a line.
-void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report) {
-  std::string block;
-  const Sink sink = [&](std::string_view bytes) {
-    block += bytes;
-    if (block.size() < kPrintBlock) return;
-    ui::PrintText(p, block);
-    block.clear();
-  };
-  report(sink);
-  if (!block.empty()) ui::PrintText(p, block);
-}
-
-// A source stops too once the printer has failed.
-template <class Source, class Item>
-Feed WhilePrinting(Program& p, Source& source, Item& item) {
-  return p.printer.job_status.ok() ? source.next(item) : Feed::Stop;
 }
 
 MissingFormat ChooseMissingFormat(Program& p) {
@@ -148,6 +127,7 @@ void PhysicalsMenu(Program& p, PhyscntState& s) {
       case 3: PrintDiscrepancies(p, s); break;
       case 4: PrintMissingTicketsOption(p, s); break;
       case 5: InitializePhysicalFile(p, s); break;
+      case 6: EarlierCounts(p, s); break;
       default: break;
     }
   }

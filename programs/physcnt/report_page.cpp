@@ -3,6 +3,7 @@
 #include "print/report_columns.h"
 #include "ui/print_line.h"
 #include "ui/print_progress.h"
+#include "ui/printer.h"
 
 namespace shop::physcnt {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using ui::kFormFeed;
 using ui::kLineEnd;
 constexpr const char* kClosingStars = "*  *  *  *  *  *";
+constexpr size_t kPrintBlock = 32 * 1024;
 
 }  // namespace
 
@@ -47,6 +49,18 @@ void PagedReport::end(const std::vector<std::string>& totals) {
 std::string PagedReport::heading(int page) const {
   return print::TitleLines(head_, layout_.width, layout_.title, std::to_string(page)) + head_.codes.underline_on +
          layout_.column_heading + head_.codes.underline_off + kLineEnd;
+}
+
+void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report) {
+  std::string block;
+  const Sink sink = [&](std::string_view bytes) {
+    block += bytes;
+    if (block.size() < kPrintBlock) return;
+    ui::PrintText(p, block);
+    block.clear();
+  };
+  report(sink);
+  if (!block.empty()) ui::PrintText(p, block);
 }
 
 }  // namespace shop::physcnt

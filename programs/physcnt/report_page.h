@@ -83,4 +83,14 @@ class PagedReport {
   print::ReportPager pager_;
 };
 
+// Runs the report with its bytes gathered into blocks: one write to the
+// print job a block, not one a line.
+void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report);
+
+// A source stops too once the printer has failed.
+template <class Source, class Item>
+Feed WhilePrinting(Program& p, Source& source, Item& item) {
+  return p.printer.job_status.ok() ? source.next(item) : Feed::Stop;
+}
+
 }  // namespace shop::physcnt

@@ -1,0 +1,166 @@
+#include "programs/physcnt/earlier_counts.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/text.h"
+#include "programs/physcnt/count_history.h"
+#include "programs/physcnt/missing_report.h"
+#include "programs/physcnt/physcnt_screen.h"
+#include "programs/physcnt/physical_file.h"
+#include "programs/physcnt/report_sources.h"
+#include "ui/field_entry.h"
+#include "ui/print_progress.h"
+#include "ui/printer.h"
+#include "ui/report_rows.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+#include "values/print_mask.h"
+
+namespace shop::physcnt {
+namespace {
+
+constexpr size_t kCountsPage = 15;
+constexpr int16_t kFirstListRow = 5;
+constexpr int16_t kNumberDigits = 3;
+constexpr const char* kListHeading =
+    "  #  Date       Time   Stn   Lines  Counted  Missing      Missing $  Not On File";
+constexpr const char* kListMask = "###  \\        \\ \\   \\  ##  #####    #####    #####  ##,###,###.##        #####";
+
+std::string ListLine(size_t n, const KeptCount& c) {
+  using values::Decimal;
+  return values::FormatWithMask(kListMask, {Decimal(static_cast<int32_t>(n)), c.date, c.time.substr(0, 5),
+                                            Decimal(c.station), Decimal(c.lines), Decimal(c.counted),
+                                            Decimal(c.missing), c.missing_value, Decimal(c.not_on_file)});
+}
+
+// The kept counts as the folder holds them now, read under the lock; none
+// when the lock is refused (shown).
+std::optional<KeptCounts> ReadCountsLocked(Program& p, PhyscntState& s) {
+  PhysicalFile file(p, s);
+  if (!file.isOpen()) return std::nullopt;
+  return ReadKeptCounts(*p.os.files);
+}
+
+void ShowCountsPage(Program& p, const KeptCounts& kept, size_t first) {
+  ui::ClearToEnd(p, 2, 1);
+  ui::PrintAtColour(p, 3, 1, kListHeading, ui::kColourBar);
+  ui::SetColour(p, ui::kColourText);
+  for (size_t i = first; i < kept.counts.size() && i < first + kCountsPage; ++i) {
+    ui::PrintAt(p, static_cast<int16_t>(kFirstListRow + i - first), 1, ListLine(i + 1, kept.counts[i]));
+  }
+  const size_t damaged = kept.damage.size();
+  std::string bar = " <Esc> ";
+  if (damaged > 0) bar += "  * " + std::to_string(damaged) + " Damaged: " + kept.damage.front();
+  ui::ShowMessageBar(p, bar.substr(0, platform::kScreenCols - 2));
+}
+
+// The count's number as typed; 0 for Enter alone, nothing after Esc.
+std::optional<size_t> AskCountNumber(Program& p, bool more) {
+  const std::string prompt = more ? "Count # To Print (<Enter>=More)" : "Count # To Print";
+  ui::ShowBottomLine(p, prompt);
+  p.ui.KeyTableMask = "1";
+  ui::FieldEntry(p, static_cast<int16_t>(prompt.size() + 2), 24, "PI", kNumberDigits, 0);
+  if (p.ui.EntryResult == "ESC") return std::nullopt;
+  const std::string typed = text::TrimBlanks(p.ui.EntryResult);
+  size_t n = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+  return error == std::errc() && end == typed.data() + typed.size() ? n : 0;
+}
+
+// The walk of the ticket index with the tickets the kept count holds taken
+// as counted too.
+class MissingBothSource {
+ public:
+  MissingBothSource(Program& p, const CountedKeys& now, const std::unordered_set<std::string>& kept)
+      : walk_(p, now), kept_(kept) {}
+  Feed next(WalkedTicket& item) {
+    const Feed f = walk_.next(item);
+    if (f == Feed::Item && item.missing != nullptr && kept_.contains(item.key)) item.missing = nullptr;
+    return f;
+  }
+
+ private:
+  TicketWalk walk_;
+  const std::unordered_set<std::string>& kept_;
+};
+
+void PrintMissingBoth(Program& p, PhysicalFile& file, const PhyscntState& s,
+                      const std::unordered_set<std::string>& kept) {
+  CountedKeys now;
+  if (!now.read(file, s.NextRecordNumber)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
+  p.printer.report_name = "missing-both";
+  if (!ui::OpenPrintJob(p)) return;
+  ui::ShowMessageBar(p, " Printing Missing Both Times... ");
+  MissingBothSource source(p, now, kept);
+  ui::CsvReport csv(p);
+  PrintInBlocks(p, [&](const Sink& out) {
+    PrintMissingTickets(IdentityOf(p), MissingFormat::kAllInventory,
+                        [&](WalkedTicket& item) { return WhilePrinting(p, source, item); }, out, csv.sink(),
+                        kMissingBothPage);
+  });
+  ui::FinishReport(p);
+  csv.finish();
+}
+
+// The report against one kept count, the kept file and the physical file
+// read under the physical file's lock.
+void PrintAgainst(Program& p, PhyscntState& s, const KeptCount& count) {
+  PhysicalFile file(p, s);
+  if (!file.isOpen()) return;
+  std::unordered_set<std::string> kept;
+  std::string why;
+  if (!ReadKeptKeys(p, count.file, kept, why)) {
+    file.close();
+    return ShowFailure(p, why, " * Kept Count Cannot Be Read * ");
+  }
+  if (!OpenTicketIndex(p)) return;
+  PrintMissingBoth(p, file, s, kept);
+  CloseTicketIndex(p);
+}
+
+}  // namespace
+
+bool ReadKeptKeys(Program& p, const std::string& name, std::unordered_set<std::string>& keys, std::string& why) {
+  std::unique_ptr<platform::File> file;
+  std::vector<uint8_t> bytes;
+  platform::Status read = p.os.files->openInFolder(kCountsFolder, name, platform::OpenMode::Read, &file);
+  if (read.ok()) read = file->readAll(&bytes);
+  if (!read.ok()) {
+    why = read.message();
+    return false;
+  }
+  const size_t length = static_cast<size_t>(kPhysicalRecordLength);
+  if (bytes.size() % length != 0) {
+    why = std::string(kCountsFolder) + "/" + name + ": ends in a short record of " +
+          std::to_string(bytes.size() % length) + " bytes";
+    return false;
+  }
+  keys.clear();
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (size_t at = 0; at < all.size(); at += length) {
+    const PhysicalRecord record = DecodePhysicalRecord(all.substr(at, length));
+    if (!record.voided) keys.insert(CountedWalkKey(record));
+  }
+  return true;
+}
+
+void EarlierCounts(Program& p, PhyscntState& s) {
+  const std::optional<KeptCounts> kept = ReadCountsLocked(p, s);
+  if (!kept) return;
+  if (kept->counts.empty()) {
+    return ShowFailure(p, kept->damage.empty() ? "" : kept->damage.front(), " * No Earlier Counts Kept * ");
+  }
+  for (size_t first = 0;;) {
+    ShowCountsPage(p, *kept, first);
+    const bool more = kept->counts.size() > kCountsPage;
+    const std::optional<size_t> n = AskCountNumber(p, more);
+    if (!n) return;
+    if (*n >= 1 && *n <= kept->counts.size()) return PrintAgainst(p, s, kept->counts[*n - 1]);
+    if (*n == 0 && more) first = first + kCountsPage < kept->counts.size() ? first + kCountsPage : 0;
+  }
+}
+
+}  // namespace shop::physcnt
