@@ -1,8 +1,10 @@
 // The figures of a count on a demo shop of 32,766 tickets: the time their
-// start takes (one walk of the ticket index, every ticket read for its
-// value, and a read of the physical file), and the time each stored line's
-// update takes, over lines of tickets on file, counted again and not on
-// file. Goals: 0.1 s for the start, 0.1 ms a line.
+// start takes (the physical file read, one walk of the ticket index held
+// for the station, then each ticket not counted read for its value), early
+// in a count (few tickets counted, nearly every one read) and late (most
+// counted); and the
+// time each stored line's update takes, over lines of tickets on file,
+// counted again and not on file. Goals: 0.1 s for the start, 0.1 ms a line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTickets = 32766;
 constexpr int kFileLines = 5000;  // in the file when the entry starts
 constexpr int kLines = 20000;     // stored after the start
+constexpr int kLateLines = 28000;  // tickets on file counted late in a count
 
 std::string BinDir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
 
@@ -76,16 +79,30 @@ int main() {
   physcnt::LiveFigures live;
   if (!live.start(p, file, s.NextRecordNumber)) return 1;
   const double started = MillisSince(start);
-  PrintFigures("at the start", live.figures());
+  PrintFigures("at the start, early", live.figures());
   std::vector<physcnt::PhysicalRecord> lines;
   for (int n = kFileLines + 1; n <= kFileLines + kLines; ++n) lines.push_back(Line(n));
   start = Clock::now();
   for (const physcnt::PhysicalRecord& line : lines) live.add(line);
   const double each = MillisSince(start) / kLines;
   PrintFigures("after the lines", live.figures());
+
+  // Late in the count: lines of the tickets on file, in the walk's order.
+  const physcnt::CountedKeys none{};
+  physcnt::TicketWalk walk(p, none);
+  physcnt::WalkedTicket item;
+  for (int n = 0; n < kLateLines && walk.next(item) == physcnt::Feed::Item; ++n) {
+    if (!file.append({"1", item.key.substr(1, 6), item.key.substr(7, 1)})) return 1;
+  }
+  start = Clock::now();
+  physcnt::LiveFigures late;
+  if (!late.start(p, file, s.NextRecordNumber)) return 1;
+  const double started_late = MillisSince(start);
+  PrintFigures("at the start, late", late.figures());
   physcnt::CloseTicketIndex(p);
-  std::printf("ticket file of %d tickets, physical file of %d lines\n", kTickets, kFileLines);
-  std::printf("start of the figures: %.1f ms (goal: 100 ms)\n", started);
+  std::printf("ticket file of %d tickets\n", kTickets);
+  std::printf("start of the figures, %d lines: %.1f ms (goal: 100 ms)\n", kFileLines, started);
+  std::printf("start of the figures, %d lines: %.1f ms (goal: 100 ms)\n", s.NextRecordNumber - 1, started_late);
   std::printf("update at each line: %.5f ms a line over %d lines (goal: 0.1 ms)\n", each, kLines);
   std::filesystem::remove_all(dir);
   return 0;

@@ -28,6 +28,8 @@ struct RandomFile {
   bool isOpen() const { return file != nullptr; }
 };
 
+class IndexReadHold;
+
 struct IndexState {
   std::string IndexCommandText;  // the command last sent to the kit
   int16_t IndexStatus = 0;       // status of the last command; 0 = done
@@ -47,6 +49,9 @@ struct IndexState {
   KitCommandEntry kit_entry;
   std::unique_ptr<KitNetwork> kit_network;
   std::unique_ptr<IndexKit> kit;
+  // The index this station holds for a walk, let go before any failure is
+  // shown; null when none is held.
+  IndexReadHold* read_hold = nullptr;
 
   // Data files by file number (entry 0 unused).
   std::array<RandomFile, kLastFileNumber + 1> DataFiles;

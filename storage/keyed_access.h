@@ -57,6 +57,30 @@ void ReplaceIndexKey(StorageContext& p, int16_t key_number, int16_t record_numbe
 // out; never beyond the entry.
 void GetIndexKey(StorageContext& p, int16_t first, int16_t count);
 
+// Slot n's index, opened from index_name, held by this station for a run of
+// commands that only read it (a walk of many entries): the index's network
+// lock taken, waiting as lock mode 2 does; the index read afresh by one
+// command in lock mode 1; then lock mode 0, in which the kit trusts what it
+// holds, since no other station changes the index while the lock is held.
+// At the end, lock mode 2 again and the lock let go. When the lock cannot
+// be logged nothing is held and the commands run in mode 2 as ever.
+class IndexReadHold {
+ public:
+  IndexReadHold(StorageContext& p, int16_t n, const std::string& index_name);
+  ~IndexReadHold();
+  IndexReadHold(const IndexReadHold&) = delete;
+  IndexReadHold& operator=(const IndexReadHold&) = delete;
+  bool held() const { return held_; }
+  // Lock mode 2 again and the lock let go, the index state left as the
+  // last command left it.
+  void release();
+
+ private:
+  StorageContext& p_;
+  std::string lock_name_;
+  bool held_ = false;
+};
+
 // Random files by number (1 to 20). Open: created when missing, read-only
 // when it cannot be written; false when it cannot be opened at all.
 bool OpenRandomFile(StorageContext& p, int16_t n, const std::string& name, int16_t record_length);

@@ -1,27 +1,66 @@
 #include "programs/physcnt/count_figures.h"
 
+#include <utility>
+#include <vector>
+
+#include "app/ticket_record.h"
+#include "frame/file_params.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/report_sources.h"
+#include "storage/keyed_access.h"
 
 namespace shop::physcnt {
+namespace {
+
+constexpr int16_t kTicketSlot = 2;
+
+bool Unread(Program& p) {
+  ShowFailure(p, "", kUnreadMessage);
+  return false;
+}
+
+}  // namespace
 
 bool LiveFigures::start(Program& p, PhysicalFile& file, int32_t records) {
   filed_.clear();
   figures_ = {};
-  const CountedKeys none{};  // every entry is read, counted or not, for its value
-  TicketWalk walk(p, none);
-  WalkedTicket item;
-  for (Feed f = walk.next(item); f != Feed::End; f = walk.next(item)) {
-    if (f == Feed::Stop) return false;
-    countEntry(item.key, item.missing->amount_1 + item.missing->amount_4);
-  }
+  // Only the value of a ticket missing at the start is ever needed: lines
+  // are only added, so a counted ticket stays counted.
+  CountedKeys counted;
+  if (!counted.read(file, records)) return Unread(p);
+  if (!walkTickets(p, counted)) return false;
   PhysicalRecord line;
   for (int32_t n = 1; n < records; ++n) {
-    if (!file.read(n, line)) {
-      ShowFailure(p, "", " * Physical File Cannot Be Read * ");
-      return false;
-    }
+    if (!file.read(n, line)) return Unread(p);
     add(line);
+  }
+  return true;
+}
+
+// One walk of the ticket index, held for this station the while, so that
+// no other station changes it in the middle of the walk; the tickets not
+// counted are read for their value once the index is let go, so that no
+// failure is shown while other stations wait for it.
+bool LiveFigures::walkTickets(Program& p, const CountedKeys& counted) {
+  std::vector<std::pair<std::string, int16_t>> missing;  // key, record number
+  {
+    frame::FileParams(p, app::kTicketLogicalFile);
+    const storage::IndexReadHold hold(p, kTicketSlot, p.files.IndexFileName);
+    TicketWalk walk(p, counted, false);
+    WalkedTicket item;
+    for (Feed f = walk.next(item); f != Feed::End; f = walk.next(item)) {
+      if (f == Feed::Stop) return false;
+      if (item.counted) {
+        countEntry(item.key, values::Decimal());  // never missing again: its value is not needed
+      } else {
+        missing.emplace_back(item.key, item.record);
+      }
+    }
+  }
+  const frame::TicketRecordVars& t = p.records.TicketRecord;
+  for (const auto& [key, record] : missing) {
+    if (!app::ReadTicketOrShow(p, record)) return false;
+    countEntry(key, t.amount_1 + t.amount_4);
   }
   return true;
 }

@@ -13,6 +13,8 @@
 
 namespace shop::physcnt {
 
+class CountedKeys;
+
 struct CountFigures {
   int32_t lines = 0;  // lines in the physical file, voided ones left out
   int32_t on_file = 0;
@@ -42,9 +44,10 @@ class LiveFigures {
   // The entries of the ticket index under one key.
   struct Filed {
     int32_t entries = 0;
-    values::Decimal value;  // amount_1 + amount_4 of each entry
+    values::Decimal value;  // amount_1 + amount_4 of each entry missing at the start
     int32_t lines = 0;      // lines counting the key
   };
+  bool walkTickets(Program& p, const CountedKeys& counted);
   void countEntry(const std::string& key, const values::Decimal& value);
 
   std::unordered_map<std::string, Filed> filed_;

@@ -90,7 +90,7 @@ class MissingBothSource {
 void PrintMissingBoth(Program& p, PhysicalFile& file, const PhyscntState& s,
                       const std::unordered_set<std::string>& kept) {
   CountedKeys now;
-  if (!now.read(file, s.NextRecordNumber)) return ShowFailure(p, "", " * Physical File Cannot Be Read * ");
+  if (!now.read(file, s.NextRecordNumber)) return ShowFailure(p, "", kUnreadMessage);
   p.printer.report_name = "missing-both";
   if (!ui::OpenPrintJob(p)) return;
   ui::ShowMessageBar(p, " Printing Missing Both Times... ");

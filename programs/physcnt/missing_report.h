@@ -20,6 +20,8 @@ enum class MissingFormat : int16_t {
 struct WalkedTicket {
   const frame::TicketRecordVars* missing = nullptr;  // the ticket when not counted; null when counted
   std::string key;  // the entry's first 8 characters of key 1, as GetIndexKey reads them
+  int16_t record = 0;    // the ticket's record number
+  bool counted = false;  // its key is among the counted ones
 };
 
 using WalkedTickets = std::function<Feed(WalkedTicket& item)>;

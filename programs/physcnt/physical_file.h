@@ -35,6 +35,7 @@ std::string LockedMessage(std::optional<int> station);
 inline constexpr const char* kNoFileMessage = " * No Physical File Exists For Station * ";
 inline constexpr const char* kLockLostMessage = " * Physical File Lock Lost: Check The Count * ";
 inline constexpr const char* kNotWrittenMessage = " * Physical File Not Written * ";
+inline constexpr const char* kUnreadMessage = " * Physical File Cannot Be Read * ";
 
 struct PhysicalRecord {
   std::string location;

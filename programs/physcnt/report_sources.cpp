@@ -139,9 +139,11 @@ Feed TicketWalk::next(WalkedTicket& item) {
   record_ = p_.index.IndexRecordNumber;
   storage::GetIndexKey(p_, 1, kKeyLength);
   item.key = p_.index.IndexKeyValue;
-  const bool counted = counted_.holds(item.key);
-  if (!counted && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
-  item.missing = counted ? nullptr : &p_.records.TicketRecord;
+  item.record = record_;
+  item.counted = counted_.holds(item.key);
+  const bool read = !item.counted && read_missing_;
+  if (read && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
+  item.missing = read ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;
 }
 

@@ -73,12 +73,16 @@ void RemoveWorkIndex(Program& p);
 // prefix "2", each entry looked up among the counted keys.
 class TicketWalk {
  public:
-  TicketWalk(Program& p, const CountedKeys& counted) : p_(p), counted_(counted) {}
+  // read_missing false: a ticket not counted is not read (missing stays
+  // null; record names it).
+  TicketWalk(Program& p, const CountedKeys& counted, bool read_missing = true)
+      : p_(p), counted_(counted), read_missing_(read_missing) {}
   Feed next(WalkedTicket& item);
 
  private:
   Program& p_;
   const CountedKeys& counted_;
+  bool read_missing_;
   bool started_ = false;
   std::string entry_;  // the current entry's first 17 characters
   int16_t record_ = 0;

@@ -12,6 +12,7 @@
 #include "programs/physcnt/count_figures.h"
 #include "programs/physcnt/report_sources.h"
 #include "tests/physcnt/physcnt_fixture.h"
+#include "storage/keyed_access.h"
 #include "tests/support/csv_rows.h"
 #include "values/decimal_text.h"
 
@@ -239,6 +240,31 @@ TEST_F(CountFiguresTest, EscShowsTheSummaryUntilAKeyWithoutTheLock) {
                                                          {"Counted Twice", Text(r.counted_twice)}}));
   run("11" + TypedLines(1) + kEsc + "x");
   EXPECT_EQ(row(25).find("Select Option"), 0u) << row(25);
+}
+
+// A ticket file shorter than its index: the figures' walk has let the
+// ticket index go before the message waits, and the entry goes on without
+// the box.
+TEST_F(CountFiguresTest, AShortTicketFileIsShownWithTheTicketIndexLetGo) {
+  const std::string index_lock = "C:TICKETS IDX";
+  {
+    ASSERT_TRUE(OpenTicketIndex(p));
+    const storage::IndexReadHold hold(p, 2, "C:TICKETS.IDX");
+    EXPECT_EQ(lock_table.holder(index_lock), 1);  // the name as the kit locks it
+  }
+  CloseTicketIndex(p);
+  files.bytes("C:TICKETS.DAT").resize(2 * 256);
+  bool shown = false, held_while_shown = true;
+  console.onPresent([&](const platform::VideoMemory& screen) {
+    if (screen.rowText(25).find("TICKETS.DAT Holds 2 Records") == std::string::npos) return;
+    shown = true;
+    held_while_shown = lock_table.holder(index_lock) != 0;
+  });
+  run(std::string("11") + kEsc + Typed(kLines[0]));
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(held_while_shown);
+  EXPECT_EQ(row(15).substr(55, 7), std::string(7, ' '));  // no box
+  EXPECT_EQ(counted().size(), 1u);
 }
 
 }  // namespace
