@@ -2,9 +2,9 @@
 // start takes (the physical file read, one walk of the ticket index held
 // for the station, then each ticket not counted read for its value), early
 // in a count (few tickets counted, nearly every one read) and late (most
-// counted); and the
-// time each stored line's update takes, over lines of tickets on file,
-// counted again and not on file. Goals: 0.1 s for the start, 0.1 ms a line.
+// counted); and the time each stored line's update takes, over lines of
+// tickets on file, counted again and not on file. Goals: 0.1 s for the
+// start, 0.1 ms a line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
