@@ -27,8 +27,6 @@
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "values/decimal_text.h"
-#include "values/print_mask.h"
 
 namespace shop::physcnt {
 namespace {
