@@ -52,6 +52,20 @@ class PhyscntE2e : public ::testing::Test {
     s.sendKeys({"Enter"});
   }
 
+  // Two lines by method 1 from the main menu, back at it.
+  static void countTwo(TmuxSession& s, const DemoTicket& first, const DemoTicket& second) {
+    s.sendText("11");
+    ASSERT_TRUE(s.waitFor("Dept Nmbr")) << s.lastCapture();
+    for (const DemoTicket& t : {first, second}) {
+      field(s, t.location);
+      field(s, t.ticket);
+      field(s, t.department);
+    }
+    ASSERT_TRUE(s.waitFor("    3 ")) << s.lastCapture();
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitFor("Select Option"));
+  }
+
   std::filesystem::path dir_;
   std::vector<DemoTicket> racked_;
 };
@@ -62,18 +76,9 @@ TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuPr
   EXPECT_NE(s->capture().find(" Keyboard Entry Only"), std::string::npos);
 
   // Method 1: the first racked ticket where it hangs, the second elsewhere.
-  s->sendText("11");
-  ASSERT_TRUE(s->waitFor("Dept Nmbr")) << s->lastCapture();
   const DemoTicket& a = racked_[0];
   const DemoTicket& b = racked_[1];
-  for (const DemoTicket& t : {a, DemoTicket{b.ticket, b.department, "ZZ9"}}) {
-    field(*s, t.location);
-    field(*s, t.ticket);
-    field(*s, t.department);
-  }
-  ASSERT_TRUE(s->waitFor("    3 ")) << s->lastCapture();
-  s->sendKeys({"Escape"});
-  ASSERT_TRUE(s->waitFor("Select Option"));
+  countTwo(*s, a, DemoTicket{b.ticket, b.department, "ZZ9"});
 
   // Method 2: one location for every ticket, a ticket not on file.
   s->sendText("12");
@@ -137,16 +142,7 @@ TEST_F(PhyscntE2e, WithoutTheMenuProgramEscEndsInTheShell) {
 TEST_F(PhyscntE2e, AVoidedLineAndTheCountKeptByOptionFive) {
   auto s = start();
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
-  s->sendText("11");
-  ASSERT_TRUE(s->waitFor("Dept Nmbr")) << s->lastCapture();
-  for (const DemoTicket& t : {racked_[0], racked_[1]}) {
-    field(*s, t.location);
-    field(*s, t.ticket);
-    field(*s, t.department);
-  }
-  ASSERT_TRUE(s->waitFor("    3 ")) << s->lastCapture();
-  s->sendKeys({"Escape"});
-  ASSERT_TRUE(s->waitFor("Select Option"));
+  countTwo(*s, racked_[0], racked_[1]);
 
   s->sendText("2");
   ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
