@@ -41,10 +41,11 @@ bool ReadCount(const std::string& text, int32_t* out) {
   return AllDigits(text) && error == std::errc() && end == text.data() + text.size();
 }
 
-bool IsAmount(const std::string& text) {
+bool IsAmount(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
   const size_t point = text.find('.');
   if (point == std::string::npos) return AllDigits(text);
-  return AllDigits(std::string_view(text).substr(0, point)) && AllDigits(std::string_view(text).substr(point + 1));
+  return AllDigits(text.substr(0, point)) && AllDigits(text.substr(point + 1));
 }
 
 // dddd-dd-dd and dd:dd:dd: the forms a row is written in.

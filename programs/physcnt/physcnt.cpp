@@ -13,6 +13,7 @@
 #include "programs/physcnt/discrepancy_report.h"
 #include "programs/physcnt/display_option.h"
 #include "programs/physcnt/earlier_counts.h"
+#include "programs/physcnt/keep_count.h"
 #include "programs/physcnt/missing_report.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
@@ -27,8 +28,6 @@
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "values/decimal_text.h"
-#include "values/print_mask.h"
 
 namespace shop::physcnt {
 namespace {
@@ -182,14 +181,22 @@ void PrintMissingTicketsOption(Program& p, PhyscntState& s) {
   file.close();
 }
 
+// A file with lines keeps them in the history of counts (the prompt says
+// how many); an empty one is let go.
 void InitializePhysicalFile(Program& p, PhyscntState& s) {
-  ui::ShowMessageBar(p, " <Esc>=Abort ");
-  ui::ShowBottomLine(p, "Press <+> Initialize A New Physical File");
-  p.ui.KeyTableMask = "12";
-  ui::FieldEntry(p, 50, 24, "K", 1, 0);
-  if (p.ui.EntryResult == "ESC") return;
   PhysicalFile file(p, s);
-  file.discard();
+  if (!file.isOpen()) return;
+  const int32_t lines = s.NextRecordNumber - 1;
+  const std::string prompt = lines == 0 ? "Press <+> Initialize A New Physical File"
+                                        : "Press <+> Keep " + std::to_string(lines) + (lines == 1 ? " Line" : " Lines") +
+                                              ", Initialize A New File";
+  ui::ShowMessageBar(p, " <Esc>=Abort ");
+  ui::ShowBottomLine(p, prompt);
+  p.ui.KeyTableMask = "12";
+  ui::FieldEntry(p, static_cast<int16_t>(prompt.size() + 10), 24, "K", 1, 0);
+  if (p.ui.EntryResult == "ESC") return;
+  if (lines == 0) return file.discard();
+  KeepCount(p, file, s);
 }
 
 }  // namespace shop::physcnt

@@ -236,6 +236,17 @@ void PhysicalFile::discard() {
   if (!removed.ok()) ShowFailure(p_, removed.message(), " * Physical File Not Deleted * ");
 }
 
+bool PhysicalFile::moveToFolder(const std::string& folder, const std::string& name) {
+  uint64_t size = 0;
+  if (!open_ || !stillOwn(&size)) return false;
+  storage::CloseRandomFile(p_, kPhysicalFileNumber);
+  const platform::Status moved = p_.os.files->moveToFolder(kPhysicalFileName, folder, name);
+  release();
+  open_ = false;
+  if (!moved.ok()) ShowFailure(p_, moved.message(), kNotKeptMessage);
+  return moved.ok();
+}
+
 void PhysicalFile::release() {
   storage::ClearRecordSet(p_);
   app::WritePresence(p_, "");

@@ -35,6 +35,7 @@ std::string LockedMessage(std::optional<int> station);
 inline constexpr const char* kNoFileMessage = " * No Physical File Exists For Station * ";
 inline constexpr const char* kLockLostMessage = " * Physical File Lock Lost: Check The Count * ";
 inline constexpr const char* kNotWrittenMessage = " * Physical File Not Written * ";
+inline constexpr const char* kNotKeptMessage = " * Count Not Kept: Physical File Left As It Was * ";
 inline constexpr const char* kUnreadMessage = " * Physical File Cannot Be Read * ";
 
 struct PhysicalRecord {
@@ -99,6 +100,11 @@ class PhysicalFile {
   // Initialising: closes the file, deletes it when it holds anything and is
   // still this station's, and lets go of it.
   void discard();
+  // Keeping: closes the file and, when it is still this station's, moves it
+  // into the folder under name (one rename), then lets go of it. False when
+  // it is not (shown as for append) or cannot be moved (the reason shown);
+  // the file then stays where it is.
+  bool moveToFolder(const std::string& folder, const std::string& name);
 
  private:
   bool openLocked();

@@ -3,6 +3,7 @@
 // to a file, initialising, and leaving to the menu program or the shell.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,22 @@ class PhyscntE2e : public ::testing::Test {
     s.sendKeys({"Enter"});
   }
 
+  // Two lines by method 1 from the main menu, back at it.
+  static void countTwo(TmuxSession& s, const DemoTicket& first, const DemoTicket& second) {
+    s.sendText("11");
+    ASSERT_TRUE(s.waitFor("Dept Nmbr")) << s.lastCapture();
+    for (const DemoTicket& t : {first, second}) {
+      field(s, t.location);
+      field(s, t.ticket);
+      field(s, t.department);
+    }
+    ASSERT_TRUE(s.waitFor("    3 ")) << s.lastCapture();
+    s.sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
+    ASSERT_TRUE(s.waitFor("Count Summary")) << s.lastCapture();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Select Option"));
+  }
+
   std::filesystem::path dir_;
   std::vector<DemoTicket> racked_;
 };
@@ -61,20 +78,9 @@ TEST_F(PhyscntE2e, EntryByBothMethodsDisplayReportsInitialiseAndLeaveToTheMenuPr
   EXPECT_NE(s->capture().find(" Keyboard Entry Only"), std::string::npos);
 
   // Method 1: the first racked ticket where it hangs, the second elsewhere.
-  s->sendText("11");
-  ASSERT_TRUE(s->waitFor("Dept Nmbr")) << s->lastCapture();
   const DemoTicket& a = racked_[0];
   const DemoTicket& b = racked_[1];
-  for (const DemoTicket& t : {a, DemoTicket{b.ticket, b.department, "ZZ9"}}) {
-    field(*s, t.location);
-    field(*s, t.ticket);
-    field(*s, t.department);
-  }
-  ASSERT_TRUE(s->waitFor("    3 ")) << s->lastCapture();
-  s->sendKeys({"Escape"});  // the entry ends at its summary; a key leaves it
-  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
-  s->sendKeys({"Enter"});
-  ASSERT_TRUE(s->waitFor("Select Option"));
+  countTwo(*s, a, DemoTicket{b.ticket, b.department, "ZZ9"});
 
   // Method 2: one location for every ticket, a ticket not on file.
   s->sendText("12");
@@ -133,6 +139,51 @@ TEST_F(PhyscntE2e, WithoutTheMenuProgramEscEndsInTheShell) {
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   s->sendKeys({"Escape"});
   EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
+}
+
+// A count of two lines, the second voided from the display, kept by option
+// 5 in counts/ and listed by shopdata counts.
+TEST_F(PhyscntE2e, AVoidedLineAndTheCountKeptByOptionFive) {
+  auto s = start();
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+  countTwo(*s, racked_[0], racked_[1]);
+
+  s->sendText("2");
+  ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
+  s->sendText("V");
+  ASSERT_TRUE(s->waitFor("Void Line #")) << s->lastCapture();
+  field(*s, "2");
+  ASSERT_TRUE(s->waitFor("Void Line 2? (Y/N)")) << s->lastCapture();
+  s->sendText("Y");
+  ASSERT_TRUE(s->waitFor("* VOID *")) << s->lastCapture();
+  EXPECT_NE(s->row(5).find("* VOID *"), std::string::npos) << s->lastCapture();
+  EXPECT_EQ(s->row(4).find("* VOID *"), std::string::npos) << s->lastCapture();
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("5");
+  ASSERT_TRUE(s->waitFor("Press <+> Keep 2 Lines, Initialize A New File")) << s->lastCapture();
+  s->sendText("+");
+  ASSERT_TRUE(s->waitFor("Select Option"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "TPhyscal.INV"));
+  const std::filesystem::path kept = dir_ / "counts" / "TPhyscal-19960115-1405.INV";
+  ASSERT_TRUE(std::filesystem::exists(kept)) << s->lastCapture();
+  EXPECT_EQ(std::filesystem::file_size(kept), 256u);
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Shop Programs")) << s->lastCapture();
+  s->sendText("0");
+  EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
+
+  const std::string listed = dir_.string() + "/counts.txt";
+  ASSERT_EQ(std::system((ShellQuote(BinDir() + "/shopdata") + " counts " + ShellQuote(dir_.string()) + " >" +
+                         ShellQuote(listed))
+                            .c_str()),
+            0);
+  std::ifstream in(listed);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("1996-01-15 14:05:00"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("TPhyscal-19960115-1405.INV"), std::string::npos) << text.str();
 }
 
 }  // namespace

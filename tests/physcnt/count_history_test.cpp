@@ -38,9 +38,11 @@ class CountHistoryTest : public ::testing::Test {
 };
 
 TEST_F(CountHistoryTest, RowsReadBackNewestFirstWithTheirFigures) {
-  const std::vector<KeptCount> kept = {Count("2026-12-30", "17:05:00", "TPhyscal-20261230-1705.INV", 5),
+  std::vector<KeptCount> kept = {Count("2026-12-30", "17:05:00", "TPhyscal-20261230-1705.INV", 5),
                                        Count("2027-01-01", "05:30:12", "TPhyscal-20270101-0530.INV", 23),
                                        Count("2027-01-01", "05:30:40", "TPhyscal-20270101-0530-2.INV", 2)};
+  kept[0].missing_value = values::NumericValue("0");
+  kept[1].missing_value = values::NumericValue("-12.5");
   for (const KeptCount& c : kept) keep(c);
   EXPECT_EQ(table().substr(0, table().find('\n')), kCountsHeader);
   const KeptCounts read = ReadKeptCounts(files);
@@ -48,7 +50,9 @@ TEST_F(CountHistoryTest, RowsReadBackNewestFirstWithTheirFigures) {
   EXPECT_TRUE(read.damage.empty()) << read.damage[0];
   const size_t order[] = {2, 1, 0};
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(KeptCountRow(read.counts[i]), KeptCountRow(kept[order[i]])) << i;
-  EXPECT_EQ(values::DecimalText(read.counts[0].missing_value), values::DecimalText(kept[0].missing_value));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(values::DecimalText(read.counts[i].missing_value), values::DecimalText(kept[order[i]].missing_value)) << i;
+  }
 }
 
 TEST_F(CountHistoryTest, NoFolderHoldsNoCounts) {

@@ -316,6 +316,14 @@ TEST_F(LineWordTest, ATicketNotOnFileOrCountedBeforeIsSaidWithABellAndStoredAllT
   EXPECT_EQ(textAt(20, 12, 29), "Line 5: Duplicate ");
 }
 
+TEST_F(LineWordTest, ALineVoidedEarlierDoesNotMakeATicketCountedBefore) {
+  addCounted({{"C3", "    77", "2", true}, {"C4", "  1234", "5"}});  // 77 voided, 1234 not
+  typed("11B2\r77\r3\rA1\r1234\r6\r");
+  go();
+  EXPECT_EQ(wordOn(6), "         ");  // file lines 3 and 4
+  EXPECT_EQ(wordOn(7), "Duplicate");
+}
+
 TEST_F(LineWordTest, ATicketOnFileUnderAnotherDepartmentSaysThatDepartmentAndIsStoredAsTyped) {
   typed("11A1\r1234\r3\r");  // on file under department 6
   typed("A1\r");

@@ -65,6 +65,27 @@ TEST_F(ReportTest, DiscrepancyReportOfTheFixedShop) {
   expectCleanEnd();
 }
 
+// Voided lines between the counted ones, each of which would change a
+// report: both reports are those of the file without them.
+TEST_F(ReportTest, VoidedLinesAreLeftOutOfBothReports) {
+  addTickets(kShopTickets);
+  const std::vector<PhysicalRecord> voided = {
+      {"E1", "  1005", "4", true},  // would make 1005 counted
+      {"Q9", "  1003", "2", true},  // would make 1003 discrepant
+      {"9", "  4242", "0", true},   // would add a line not on file
+  };
+  for (size_t i = 0; i < kCounted.size(); ++i) {
+    addCounted({kCounted[i]});
+    if (i % 3 == 0) addCounted({voided[i / 3]});
+  }
+  for (const auto& [keys, golden] : {std::pair{"3-", "discrepancy.prn"}, std::pair{"41", "missing_all.prn"}}) {
+    printer.jobs.clear();
+    run(keys + std::string(kEsc));
+    ASSERT_EQ(printer.jobs.size(), 1u) << keys;
+    ExpectGolden(GoldenPath(golden), printed());
+  }
+}
+
 TEST_F(ReportTest, EscOnThePrinterPromptPrintsNothing) {
   fixedShop();
   run("3" + std::string(kEsc) + kEsc);

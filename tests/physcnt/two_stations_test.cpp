@@ -98,6 +98,27 @@ TEST_F(TwoStationsTest, InitialisingWhileTheOtherHoldsTheFileLeavesItIntactAndNo
   EXPECT_EQ(first.finish("\x1b\x1b"), 0);
 }
 
+TEST_F(TwoStationsTest, VoidingAndKeepingAreRefusedWhileTheOtherHoldsTheFile) {
+  testing::ChildStation first(dir.path());
+  first.type("11A1\r5\r3\r");
+  const std::string path = dir.path() + "/" + kPhysicalFileName;
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  ASSERT_EQ(before.size(), 128u);
+  for (const auto& [keys, option] : {std::pair{"V1\rY", &DisplayPhysicalTickets}, std::pair{"+", &InitializePhysicalFile}}) {
+    screen.type(keys);
+    EXPECT_THROW(option(second.p, state), platform::KeyboardGone) << keys;
+    EXPECT_NE(bottomLine().find("Locked By Another Station"), std::string::npos) << keys << ": " << bottomLine();
+    EXPECT_EQ(bytes(), before) << keys;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/counts")) << keys;
+    EXPECT_TRUE(secondHoldsNothing()) << keys;
+  }
+  EXPECT_EQ(first.finish("\x1b\x1b"), 0);
+}
+
 TEST_F(TwoStationsTest, AStationKilledInTheEntryLosesItsLockAndKeepsItsLines) {
   testing::ChildStation first(dir.path());
   first.type("11A1\r5\r3\rA2\r6\r");  // killed while typing the second line

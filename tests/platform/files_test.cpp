@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,6 +303,86 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   size_t got = 0;
   for (uint64_t at = 0; at < kSize; at += sizeof node) ASSERT_TRUE(pages->read(at, node, sizeof node, &got).ok());
   EXPECT_LT(FileBackedResidentBytes(), before + (uint64_t{4} << 20)) << "of a walk over 24 MB";
+}
+
+}  // namespace
+}  // namespace shop::platform
+
+namespace shop::platform {
+namespace {
+
+std::string ReadFolderFile(FileSystem& fs, const std::string& folder, const std::string& name) {
+  std::unique_ptr<File> f;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(fs.openInFolder(folder, name, OpenMode::Read, &f).ok()) << name;
+  if (f) {
+    EXPECT_TRUE(f->readAll(&bytes).ok());
+  }
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Files in a folder of the drive: made, listed, read; a shop file moved in
+// never replaces one there; names that are not plain are refused.
+void ExpectFoldersKeepFiles(FileSystem& fs) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(fs.listFolder("counts", &names).ok());
+  EXPECT_TRUE(names.empty());
+  ASSERT_TRUE(fs.makeFolder("counts").ok());
+  ASSERT_TRUE(fs.makeFolder("counts").ok()) << "made once, then there";
+  std::unique_ptr<File> table;
+  ASSERT_TRUE(fs.openInFolder("counts", "counts.csv", OpenMode::ReadWriteCreate, &table).ok());
+  ASSERT_TRUE(table->write(0, "row\n", 4).ok());
+  for (const char* bad : {"", "../KR1.MAS", ".hidden", "a/b", "a b"}) {
+    EXPECT_EQ(fs.makeFolder(bad).err(), EINVAL) << bad;
+    EXPECT_EQ(fs.openInFolder("counts", bad, OpenMode::ReadWriteCreate, &table).err(), EINVAL) << bad;
+  }
+  std::unique_ptr<File> shop_file;
+  for (const char* name : {"A.INV", "B.INV"}) {
+    ASSERT_TRUE(fs.open(name, OpenMode::Truncate, &shop_file).ok());
+    ASSERT_TRUE(shop_file->write(0, name, 5).ok());
+  }
+  shop_file.reset();
+  ASSERT_TRUE(fs.moveToFolder("a.inv", "counts", "TPhyscal-20270101-0530.INV").ok());
+  EXPECT_FALSE(fs.exists("A.INV"));
+  EXPECT_EQ(fs.moveToFolder("B.INV", "counts", "TPhyscal-20270101-0530.INV").err(), EEXIST);
+  EXPECT_TRUE(fs.exists("B.INV"));
+  EXPECT_EQ(ReadFolderFile(fs, "counts", "TPhyscal-20270101-0530.INV"), "A.INV");
+  EXPECT_EQ(ReadFolderFile(fs, "counts", "counts.csv"), "row\n");
+  ASSERT_TRUE(fs.listFolder("counts", &names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"TPhyscal-20270101-0530.INV", "counts.csv"}));
+}
+
+TEST(HostFiles, FoldersKeepFiles) {
+  HostDrive drive;
+  ExpectFoldersKeepFiles(drive.fs);
+}
+
+TEST(MemoryFiles, FoldersKeepFiles) {
+  MemoryFileSystem fs;
+  ExpectFoldersKeepFiles(fs);
+}
+
+TEST(HostFiles, AFolderTakesTheDrivesModeAndNoLinkIsFollowed) {
+  HostDrive drive;
+  namespace sfs = std::filesystem;
+  const mode_t shop_mode = S_ISGID | 0770;
+  ASSERT_EQ(::chmod(drive.dir.c_str(), shop_mode), 0);
+  const mode_t old_mask = ::umask(077);
+  ASSERT_TRUE(drive.fs.makeFolder("counts").ok());
+  ::umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((drive.dir / "counts").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, shop_mode);
+  sfs::create_directory_symlink(sfs::temp_directory_path(), drive.dir / "elsewhere");
+  EXPECT_EQ(drive.fs.makeFolder("elsewhere").err(), ELOOP);
+  std::vector<std::string> names;
+  EXPECT_EQ(drive.fs.listFolder("elsewhere", &names).err(), ELOOP);
+  sfs::create_symlink(drive.dir / "KR1.MAS", drive.dir / "counts" / "counts.csv");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(drive.fs.openInFolder("counts", "counts.csv", OpenMode::ReadWriteCreate, &f).err(), ELOOP);
+  EXPECT_FALSE(sfs::exists(drive.dir / "KR1.MAS"));
+  std::ofstream(drive.dir / "plain") << "x";
+  EXPECT_EQ(drive.fs.makeFolder("plain").err(), ENOTDIR);
 }
 
 }  // namespace

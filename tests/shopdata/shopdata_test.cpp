@@ -16,8 +16,10 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "programs/physcnt/count_history.h"
 #include "programs/physcnt/physical_file.h"
 #include "storage/index_kit.h"
+#include "values/decimal_text.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
 #include "platform/text.h"
@@ -312,6 +314,78 @@ TEST_F(ShopDataTest, ASoundPhysicalFileIsCountedAndCalledSound) {
   const RunResult check = run("check " + shop());
   EXPECT_EQ(check.exit_code, 0) << check.all();
   EXPECT_NE(check.out.find("TPhyscal.INV: 3 records, sound"), std::string::npos) << check.out;
+}
+
+// Kept counts in counts/: the table's rows and the files they name.
+class KeptCountsTest : public ShopDataTest {
+ protected:
+  KeptCountsTest() {
+    makeDemo();
+    fs::create_directories(dir / physcnt::kCountsFolder);
+    table = std::string(physcnt::kCountsHeader) + "\n";
+  }
+  // A kept file of the records, with its row.
+  void keep(const std::string& date, const std::string& time, const std::string& file,
+            const std::vector<std::string>& records, int32_t lines) {
+    physcnt::KeptCount c;
+    c.date = date;
+    c.time = time;
+    c.station = 3;
+    c.lines = lines;
+    c.missing_value = values::NumericValue("1234.5");
+    c.file = file;
+    table += physcnt::KeptCountRow(c) + "\n";
+    std::ofstream out(dir / physcnt::kCountsFolder / file, std::ios::binary);
+    for (const std::string& r : records) out << r;
+  }
+  void writeTable() { std::ofstream(dir / physcnt::kCountsFolder / physcnt::kCountsTable, std::ios::binary) << table; }
+  std::string voidedLine() {
+    physcnt::PhysicalRecord r{"B2", "  1002", "1"};
+    r.voided = true;
+    return physcnt::EncodePhysicalRecord(r);
+  }
+  std::string table;
+};
+
+TEST_F(KeptCountsTest, CountsListsThemNewestFirstAndCheckCallsThemSound) {
+  keep("2027-01-01", "05:30:12", "TPhyscal-20270101-0530.INV", {kCountedLine, voidedLine(), kCountedLine}, 2);
+  keep("2027-01-02", "08:00:00", "TPhyscal-20270102-0800.INV", {kCountedLine}, 1);
+  writeTable();
+  const RunResult counts = run("counts " + shop());
+  EXPECT_EQ(counts.exit_code, 0) << counts.all();
+  EXPECT_EQ(lineCount(counts.out), 3) << counts.out;
+  const size_t newer = counts.out.find("TPhyscal-20270102-0800.INV"), older = counts.out.find("TPhyscal-20270101-0530.INV");
+  EXPECT_TRUE(newer != std::string::npos && older != std::string::npos && newer < older) << counts.out;
+  EXPECT_NE(counts.out.find("1,234.50"), std::string::npos) << counts.out;
+  const RunResult check = run("check " + shop());
+  EXPECT_EQ(check.exit_code, 0) << check.all();
+  EXPECT_NE(check.out.find("counts/TPhyscal-20270101-0530.INV: 3 records, sound"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("counts: 2 kept counts, sound"), std::string::npos) << check.out;
+}
+
+TEST_F(KeptCountsTest, CheckNamesEachDamageAndARowCutShortIsANote) {
+  keep("2027-01-01", "05:30:12", "TPhyscal-20270101-0530.INV", {kCountedLine, "A1,1001,0\r\n" + std::string(117, 'x')},
+       2);
+  keep("2027-01-01", "06:00:00", "TPhyscal-20270101-0600.INV", {kCountedLine, voidedLine()}, 2);
+  table += "2027-01-01,07:00:00,1,5,4,1,0.00,0,TPhyscal-20270101-0700.INV\n";  // its move never came
+  table += "2027-01-01,07:10:00,1,five\n";
+  writeTable();
+  std::ofstream(dir / physcnt::kCountsFolder / "TPhyscal-20270101-0800.INV") << kCountedLine;
+  const RunResult check = run("check " + shop());
+  EXPECT_EQ(check.exit_code, 1) << check.all();
+  for (const std::string problem :
+       {"problem: counts/TPhyscal-20270101-0530.INV: record 2: not in the record form",
+        "problem: counts/TPhyscal-20270101-0600.INV: its row in counts.csv says 2 lines, the file holds 1 line",
+        "problem: counts/counts.csv line 5: holds 4 fields", "problem: counts/TPhyscal-20270101-0800.INV: no row"}) {
+    EXPECT_NE(check.out.find(problem), std::string::npos) << problem << "\n" << check.out;
+  }
+  EXPECT_NE(check.out.find("note: counts/counts.csv line 4: TPhyscal-20270101-0700.INV is not in counts"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(": 4 problems"), std::string::npos) << check.out;
+  const RunResult counts = run("counts " + shop());
+  EXPECT_EQ(counts.exit_code, 1);
+  EXPECT_NE(counts.err.find("shopdata: counts/counts.csv line 5: holds 4 fields"), std::string::npos) << counts.err;
 }
 
 // Above 32766 the entry is one problem among the others, found after it.

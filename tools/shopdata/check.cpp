@@ -14,6 +14,7 @@
 #include "frame/file_params.h"
 #include "frame/setup_parse.h"
 #include "platform/text.h"
+#include "programs/physcnt/count_history.h"
 #include "programs/physcnt/physical_file.h"
 #include "storage/index_check.h"
 #include "storage/index_kit.h"
@@ -265,7 +266,8 @@ std::string PhysicalRecordFault(std::string_view bytes) {
   if (physcnt::EncodePhysicalRecord(record) != bytes) {
     std::string shown;
     for (char c : bytes.substr(0, 24)) shown += c >= ' ' && c <= '~' ? c : '.';
-    return "not in the record form (\"location\",\"ticket\",\"d\", then blanks): " + Quoted(shown);
+    return "not in the record form (\"location\",\"ticket\",\"d\", for a voided line ,\"V\", then blanks): " +
+           Quoted(shown);
   }
   const std::string ticket = text::TrimBlanks(record.ticket);
   if (ticket.empty() || ticket.find_first_not_of("0123456789") != std::string::npos)
@@ -275,23 +277,12 @@ std::string PhysicalRecordFault(std::string_view bytes) {
   return {};
 }
 
-// The physical file, when there is one: whole 128-byte records in the
+// A physical file's bytes, shown as name: whole 128-byte records in the
 // record form, and no bytes after the last. A run of records with the same
 // fault is one problem (a line written past the file's end leaves zero
-// bytes before it).
-std::string CheckPhysicalFile(ShopTool& tool, std::vector<std::string>& problems) {
-  const std::string name = physcnt::kPhysicalFileName;
-  if (!tool.files().exists(name)) return {};
-  std::unique_ptr<platform::File> file;
-  std::vector<uint8_t> bytes;
-  platform::Status s = tool.files().open(name, platform::OpenMode::Read, &file);
-  if (s.ok()) s = file->readAll(&bytes);
-  if (!s.ok()) {
-    problems.push_back(name + ": cannot be read: " + s.message());
-    return name + ": cannot be read";
-  }
+// bytes before it). The summary line.
+std::string CheckPhysicalBytes(const std::string& name, std::string_view all, std::vector<std::string>& problems) {
   const size_t before = problems.size();
-  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const size_t length = static_cast<size_t>(physcnt::kPhysicalRecordLength), records = all.size() / length;
   std::string fault;
   size_t first = 0;
@@ -314,6 +305,66 @@ std::string CheckPhysicalFile(ShopTool& tool, std::vector<std::string>& problems
                        ", less than a record: the file is cut short or was written past its end");
   }
   return name + ": " + Plural(records, "record") + (problems.size() == before ? ", sound" : ", faulty");
+}
+
+// The whole of an opened file, or the problem naming why it cannot be read.
+bool ReadOpened(const std::string& name, platform::Status s, platform::File* file, std::string* bytes,
+                std::vector<std::string>& problems) {
+  std::vector<uint8_t> all;
+  if (s.ok()) s = file->readAll(&all);
+  if (!s.ok()) {
+    problems.push_back(name + ": cannot be read: " + s.message());
+    return false;
+  }
+  bytes->assign(all.begin(), all.end());
+  return true;
+}
+
+// The physical file, when there is one.
+std::string CheckPhysicalFile(ShopTool& tool, std::vector<std::string>& problems) {
+  const std::string name = physcnt::kPhysicalFileName;
+  if (!tool.files().exists(name)) return {};
+  std::unique_ptr<platform::File> file;
+  std::string bytes;
+  const platform::Status opened = tool.files().open(name, platform::OpenMode::Read, &file);
+  if (!ReadOpened(name, opened, file.get(), &bytes, problems)) return name + ": cannot be read";
+  return CheckPhysicalBytes(name, bytes, problems);
+}
+
+// Lines not voided among a physical file's whole records.
+int32_t LiveLines(std::string_view all) {
+  const size_t length = static_cast<size_t>(physcnt::kPhysicalRecordLength);
+  int32_t live = 0;
+  for (size_t at = 0; at + length <= all.size(); at += length) live += !physcnt::DecodePhysicalRecord(all.substr(at, length)).voided;
+  return live;
+}
+
+// The kept counts, when there are: each kept file as the physical file, the
+// lines of its row against the file, the table's rows; a row that a keeping
+// cut short left is a note, not a problem.
+std::string CheckKeptCounts(ShopTool& tool, std::vector<std::string>& problems) {
+  const size_t before = problems.size();
+  const physcnt::KeptCounts kept = physcnt::ReadKeptCounts(tool.files());
+  problems.insert(problems.end(), kept.damage.begin(), kept.damage.end());
+  if (kept.counts.empty() && kept.left_out.empty() && kept.damage.empty()) return {};
+  std::string out;
+  for (const physcnt::KeptCount& count : kept.counts) {
+    const std::string name = std::string(physcnt::kCountsFolder) + "/" + count.file;
+    std::unique_ptr<platform::File> file;
+    std::string bytes;
+    const platform::Status opened =
+        tool.files().openInFolder(physcnt::kCountsFolder, count.file, platform::OpenMode::Read, &file);
+    if (!ReadOpened(name, opened, file.get(), &bytes, problems)) continue;
+    out += CheckPhysicalBytes(name, bytes, problems) + "\n";
+    if (const int32_t live = LiveLines(bytes); live != count.lines) {
+      problems.push_back(name + ": its row in " + physcnt::kCountsTable + " says " +
+                         Plural(static_cast<uint64_t>(count.lines), "line") + ", the file holds " +
+                         Plural(static_cast<uint64_t>(live), "line") + " not voided");
+    }
+  }
+  for (const std::string& note : kept.left_out) out += "note: " + note + "\n";
+  return out + physcnt::kCountsFolder + ": " + Plural(kept.counts.size(), "kept count") +
+         (problems.size() == before ? ", sound" : ", faulty");
 }
 
 }  // namespace
@@ -345,6 +396,7 @@ std::vector<std::string> CheckShop(ShopTool& tool, std::string& out) {
     if (!summary.empty()) out += summary + "\n";
   }
   if (const std::string summary = CheckPhysicalFile(tool, problems); !summary.empty()) out += summary + "\n";
+  if (const std::string summary = CheckKeptCounts(tool, problems); !summary.empty()) out += summary + "\n";
   return problems;
 }
 

@@ -34,6 +34,10 @@ constexpr const char* kUsage =
     "  check DIR                   checks the set-up files, every index and every\n"
     "                              record's keys, changing no file; exit status 0\n"
     "                              only when all is sound\n"
+    "  counts DIR                  the counts of the physical inventory kept in\n"
+    "                              DIR/counts, newest first, with their figures; a\n"
+    "                              damaged row or kept file is named on standard\n"
+    "                              error and the exit status is 1\n"
     "  dump DIR tickets|customers  the live records as CSV with a header line; a\n"
     "                              record the file does not hold whole is named on\n"
     "                              standard error and the exit status is 1\n"
@@ -172,6 +176,17 @@ int Check(const std::string& dir) {
   return 1;
 }
 
+int Counts(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("counts takes only a directory");
+  shop::platform::ProcessEnvironment env;
+  ShopTool tool(env, args[1], Access::ReadOnly);
+  const shop::tools::KeptCountList list = shop::tools::ListKeptCounts(tool);
+  std::cout << list.text;
+  for (const std::string& note : list.notes) std::cerr << "shopdata: note: " << note << "\n";
+  for (const std::string& damage : list.damage) std::cerr << "shopdata: " << damage << "\n";
+  return list.damage.empty() ? 0 : 1;
+}
+
 int Dump(const std::string& dir, const std::string& which) {
   shop::platform::ProcessEnvironment env;
   ShopTool tool(env, dir, Access::ReadOnly);
@@ -254,7 +269,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const bool known = command == "new" || command == "demo" || command == "check" || command == "dump" ||
                      command == "import" || command == "reindex" || command == "set" || command == "show" ||
-                     command == "who" || command == "backup";
+                     command == "who" || command == "backup" || command == "counts";
   if (!known) return Usage("unknown command \"" + command + "\"");
   if (command == "set" && args.size() == 2 && args[1] == "--help") {
     std::cout << kSetUsage;
@@ -272,6 +287,7 @@ int Run(const std::vector<std::string>& args) {
   if (command == "set" || command == "show") return Settings(args);
   if (command == "who") return Who(args);
   if (command == "backup") return Backup(args);
+  if (command == "counts") return Counts(args);
   return Reindex(args);
 }
 

@@ -92,6 +92,14 @@ std::string CreateDemoShop(ShopTool& tool, const ShopOptions& options);
 // Every problem found, in words; empty when the shop is sound. Prints a line
 // per index checked to out.
 std::vector<std::string> CheckShop(ShopTool& tool, std::string& out);
+// The kept counts of the physical inventory, newest first, as a table with
+// a header line; what cannot be read, and rows a keeping cut short left.
+struct KeptCountList {
+  std::string text;
+  std::vector<std::string> damage;
+  std::vector<std::string> notes;
+};
+KeptCountList ListKeptCounts(ShopTool& tool);
 // The live records of "tickets" or "customers" as CSV with a header line,
 // and a line for each live record skipped because the data file does not
 // hold it whole.
