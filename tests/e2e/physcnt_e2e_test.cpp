@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +186,112 @@ TEST_F(PhyscntE2e, AVoidedLineAndTheCountKeptByOptionFive) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("1996-01-15 14:05:00"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("TPhyscal-19960115-1405.INV"), std::string::npos) << text.str();
+}
+
+// The figure after the label on a row of the entry's box; -1 when the row
+// does not show it.
+int BoxFigure(TmuxSession& s, int row, const std::string& label) {
+  std::smatch m;
+  const std::string text = s.row(row);
+  if (!std::regex_search(text, m, std::regex(label + R"( +([\d,]+))"))) return -1;
+  return std::stoi(std::regex_replace(m[1].str(), std::regex(","), ""));
+}
+
+// The tickets of the last "MISSING BOTH TIMES" report in the printed bytes,
+// from the detail lines of all its pages.
+std::set<std::string> MissingBothTickets(const std::string& printed) {
+  std::set<std::string> tickets;
+  const size_t from = printed.rfind("MISSING BOTH TIMES      PAGE: 1\r\n");
+  if (from == std::string::npos) return tickets;
+  std::istringstream lines(printed.substr(from));
+  for (std::string line; std::getline(lines, line) && line.rfind("====", 0) != 0;) {
+    const bool heading = line.find("PAGE:") != std::string::npos || line.find("DATE:") != std::string::npos ||
+                         line.find("Department") != std::string::npos;
+    if (!heading && line.size() > 26) tickets.insert(std::regex_replace(line.substr(20, 6), std::regex(" "), ""));
+  }
+  return tickets;
+}
+
+// A count with its figures and summary, a line voided, the count kept by
+// option 5, a second count, and option 6 printing the tickets missing both
+// times.
+TEST_F(PhyscntE2e, TheFiguresTheSummaryAKeptCountAndMissingBothTimes) {
+  ASSERT_GE(racked_.size(), 3u);
+  const DemoTicket& a = racked_[0];
+  const DemoTicket& b = racked_[1];
+  auto s = start();
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+  s->sendText("11");
+  ASSERT_TRUE(s->waitFor("Not On File")) << s->lastCapture();
+  const int on_file = BoxFigure(*s, 15, "On File");
+  EXPECT_EQ(BoxFigure(*s, 17, "Missing"), on_file);
+  for (const DemoTicket& t : {a, b, DemoTicket{"99999", "1", "Z1"}}) {
+    field(*s, t.location);
+    field(*s, t.ticket);
+    field(*s, t.department);
+  }
+  ASSERT_TRUE(s->waitFor("    4 ")) << s->lastCapture();
+  EXPECT_EQ(BoxFigure(*s, 15, "On File"), on_file);
+  EXPECT_EQ(BoxFigure(*s, 16, "Counted"), 2);
+  EXPECT_EQ(BoxFigure(*s, 17, "Missing"), on_file - 2);
+  EXPECT_EQ(BoxFigure(*s, 19, "Not On File"), 1);
+
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  EXPECT_TRUE(std::regex_search(s->capture(), std::regex(R"(Lines Entered This Sitting +3)"))) << s->lastCapture();
+  EXPECT_TRUE(std::regex_search(s->capture(), std::regex(R"(Counted Twice +0)"))) << s->lastCapture();
+  s->sendKeys({"Enter"});
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+
+  s->sendText("2");  // line 2 (b) voided
+  ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
+  s->sendText("V");
+  ASSERT_TRUE(s->waitFor("Void Line #")) << s->lastCapture();
+  field(*s, "2");
+  ASSERT_TRUE(s->waitFor("Void Line 2? (Y/N)")) << s->lastCapture();
+  s->sendText("Y");
+  ASSERT_TRUE(s->waitFor("* VOID *")) << s->lastCapture();
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("5");
+  ASSERT_TRUE(s->waitFor("Press <+> Keep 3 Lines")) << s->lastCapture();
+  s->sendText("+");
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("11");  // the second count: b
+  ASSERT_TRUE(s->waitFor("Dept Nmbr")) << s->lastCapture();
+  field(*s, b.location);
+  field(*s, b.ticket);
+  field(*s, b.department);
+  ASSERT_TRUE(s->waitFor("    2 ")) << s->lastCapture();
+  EXPECT_EQ(BoxFigure(*s, 16, "Counted"), 1);
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Count Summary")) << s->lastCapture();
+  s->sendKeys({"Enter"});
+  ASSERT_TRUE(s->waitFor("Select Option"));
+
+  s->sendText("6");
+  ASSERT_TRUE(s->waitFor("Count # To Print")) << s->lastCapture();
+  EXPECT_TRUE(std::regex_search(s->row(5), std::regex(R"(^ +1 +1996-01-15 +14:05 +\d+ +2 +1 +)"))) << s->lastCapture();
+  field(*s, "1");
+  ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
+  std::string printed;
+  for (int i = 0; i < 100 && printed.find("TOTAL MISSING DOLLARS", printed.rfind("MISSING BOTH TIMES")) == std::string::npos;
+       ++i) {
+    ::usleep(50000);
+    printed = ReadAll(dir_ / "report.prn");
+  }
+  const std::set<std::string> both = MissingBothTickets(printed);
+  EXPECT_EQ(both.count(a.ticket), 0u);  // counted the first time
+  EXPECT_EQ(both.count(b.ticket), 0u);  // counted now (voided the first time)
+  EXPECT_EQ(both.count(racked_[2].ticket), 1u) << printed.substr(printed.rfind("MISSING BOTH TIMES"));
+  EXPECT_NE(printed.find("TOTAL MISSING TICKETS  " + std::to_string(on_file - 2) + "\r\n"), std::string::npos);
+
+  s->sendKeys({"Escape"});
+  ASSERT_TRUE(s->waitFor("Shop Programs")) << s->lastCapture();
+  s->sendText("0");
+  EXPECT_TRUE(s->waitFor("physcnt ended 0")) << s->lastCapture();
 }
 
 }  // namespace
