@@ -5,36 +5,26 @@
 // counted); and the time each stored line's update takes, over lines of
 // tickets on file, counted again and not on file. Goals: 0.1 s for the
 // start, 0.1 ms a line.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "bench/physcnt_demo_station.h"
 #include "frame/record_codec.h"
 #include "programs/physcnt/count_figures.h"
-#include "programs/physcnt/physcnt.h"
 #include "programs/physcnt/report_sources.h"
-#include "storage/kit_network.h"
 #include "values/decimal_text.h"
 
 namespace {
 
 using namespace shop;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MillisSince;
 
 constexpr int kTickets = 32766;
 constexpr int kFileLines = 5000;  // in the file when the entry starts
 constexpr int kLines = 20000;     // stored after the start
 constexpr int kLateLines = 28000;  // tickets on file counted late in a count
-
-std::string BinDir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
-
-double MillisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Tickets spread over the file and past it, every tenth line the one
 // before it again.
@@ -52,23 +42,10 @@ void PrintFigures(const char* when, const physcnt::CountFigures& f) {
 }  // namespace
 
 int main() {
-  const std::string dir = (std::filesystem::temp_directory_path() / "bench_count_figures").string();
-  std::filesystem::remove_all(dir);
-  const std::string make = BinDir() + "/shopdata demo " + dir + " --tickets " + std::to_string(kTickets) +
-                           " --stations 1 > /dev/null";
-  if (std::system(make.c_str()) != 0) return std::fprintf(stderr, "bench_count_figures: shopdata demo failed\n"), 1;
-
-  platform::MapEnvironment env({{"SHOP_DRIVE_C", dir}, {"SHOP_CURRENT_DRIVE", "C"}});
-  platform::HostFileSystem files(env);
-  platform::FixedClock clock;
-  platform::VirtualConsole console;
-  platform::FileLockService locks(dir + "/SHOP.LCK", 0, "");
-  platform::RecordingChain chain;
-  platform::MemoryPrinter printer;
-  Program p;
-  p.os = {&env, &files, &clock, &console, &locks, &chain, &printer};
-  app::RunStartUp(p, app::kPhyscntStartUp);
-  physcnt::SetUpPhysicals(p);
+  const bench::DemoShopDir shop_dir("bench_count_figures", kTickets);
+  if (!shop_dir.made()) return 1;
+  bench::PhyscntStation station(shop_dir.path());
+  Program& p = station.p;
   physcnt::PhyscntState s;
   physcnt::PhysicalFile file(p, s);
   for (int n = 1; n <= kFileLines; ++n) {
@@ -104,6 +81,5 @@ int main() {
   std::printf("start of the figures, %d lines: %.1f ms (goal: 100 ms)\n", kFileLines, started);
   std::printf("start of the figures, %d lines: %.1f ms (goal: 100 ms)\n", s.NextRecordNumber - 1, started_late);
   std::printf("update at each line: %.5f ms a line over %d lines (goal: 0.1 ms)\n", each, kLines);
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -54,6 +54,19 @@ class PhyscntE2e : public ::testing::Test {
     s.sendKeys({"Enter"});
   }
 
+  // Line n voided from the display of one page, left on that page.
+  static void voidLine(TmuxSession& s, int n) {
+    const std::string line = std::to_string(n);
+    s.sendText("2");
+    ASSERT_TRUE(s.waitFor("No More Tickets....Press <Enter>")) << s.lastCapture();
+    s.sendText("V");
+    ASSERT_TRUE(s.waitFor("Void Line #")) << s.lastCapture();
+    field(s, line);
+    ASSERT_TRUE(s.waitFor("Void Line " + line + "? (Y/N)")) << s.lastCapture();
+    s.sendText("Y");
+    ASSERT_TRUE(s.waitFor("* VOID *")) << s.lastCapture();
+  }
+
   // Two lines by method 1 from the main menu, back at it.
   static void countTwo(TmuxSession& s, const DemoTicket& first, const DemoTicket& second) {
     s.sendText("11");
@@ -150,14 +163,7 @@ TEST_F(PhyscntE2e, AVoidedLineAndTheCountKeptByOptionFive) {
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   countTwo(*s, racked_[0], racked_[1]);
 
-  s->sendText("2");
-  ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
-  s->sendText("V");
-  ASSERT_TRUE(s->waitFor("Void Line #")) << s->lastCapture();
-  field(*s, "2");
-  ASSERT_TRUE(s->waitFor("Void Line 2? (Y/N)")) << s->lastCapture();
-  s->sendText("Y");
-  ASSERT_TRUE(s->waitFor("* VOID *")) << s->lastCapture();
+  voidLine(*s, 2);
   EXPECT_NE(s->row(5).find("* VOID *"), std::string::npos) << s->lastCapture();
   EXPECT_EQ(s->row(4).find("* VOID *"), std::string::npos) << s->lastCapture();
   s->sendKeys({"Escape"});
@@ -243,14 +249,7 @@ TEST_F(PhyscntE2e, TheFiguresTheSummaryAKeptCountAndMissingBothTimes) {
   s->sendKeys({"Enter"});
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
 
-  s->sendText("2");  // line 2 (b) voided
-  ASSERT_TRUE(s->waitFor("No More Tickets....Press <Enter>")) << s->lastCapture();
-  s->sendText("V");
-  ASSERT_TRUE(s->waitFor("Void Line #")) << s->lastCapture();
-  field(*s, "2");
-  ASSERT_TRUE(s->waitFor("Void Line 2? (Y/N)")) << s->lastCapture();
-  s->sendText("Y");
-  ASSERT_TRUE(s->waitFor("* VOID *")) << s->lastCapture();
+  voidLine(*s, 2);  // b
   s->sendKeys({"Escape"});
   ASSERT_TRUE(s->waitFor("Select Option"));
 
