@@ -87,10 +87,7 @@ class MissingBothSource {
   const std::unordered_set<std::string>& kept_;
 };
 
-void PrintMissingBoth(Program& p, PhysicalFile& file, const PhyscntState& s,
-                      const std::unordered_set<std::string>& kept) {
-  CountedKeys now;
-  if (!now.read(file, s.NextRecordNumber)) return ShowFailure(p, "", kUnreadMessage);
+void PrintMissingBoth(Program& p, const CountedKeys& now, const std::unordered_set<std::string>& kept) {
   p.printer.report_name = "missing-both";
   if (!ui::OpenPrintJob(p)) return;
   ui::ShowMessageBar(p, " Printing Missing Both Times... ");
@@ -105,19 +102,33 @@ void PrintMissingBoth(Program& p, PhysicalFile& file, const PhyscntState& s,
   csv.finish();
 }
 
-// The report against one kept count, the kept file and the physical file
-// read under the physical file's lock.
-void PrintAgainst(Program& p, PhyscntState& s, const KeptCount& count) {
-  PhysicalFile file(p, s);
-  if (!file.isOpen()) return;
-  std::unordered_set<std::string> kept;
-  std::string why;
-  if (!ReadKeptKeys(p, count.file, kept, why)) {
-    file.close();
-    return ShowFailure(p, why, " * Kept Count Cannot Be Read * ");
+// The counted keys now and those of the kept count, both files read under
+// the physical file's lock; false when it is refused or a file cannot be
+// read, which is shown once the lock is let go.
+bool ReadBothCounts(Program& p, PhyscntState& s, const KeptCount& count, CountedKeys& now,
+                    std::unordered_set<std::string>& kept) {
+  std::string why, message;
+  {
+    PhysicalFile file(p, s);
+    if (!file.isOpen()) return false;
+    if (!now.read(file, s.NextRecordNumber)) {
+      message = kUnreadMessage;
+    } else if (!ReadKeptKeys(p, count.file, kept, why)) {
+      message = " * Kept Count Cannot Be Read * ";
+    }
   }
-  if (!OpenTicketIndex(p)) return;
-  PrintMissingBoth(p, file, s, kept);
+  if (message.empty()) return true;
+  ShowFailure(p, why, message);
+  return false;
+}
+
+// The report against one kept count; the ticket index is walked once the
+// two counts are read.
+void PrintAgainst(Program& p, PhyscntState& s, const KeptCount& count) {
+  CountedKeys now;
+  std::unordered_set<std::string> kept;
+  if (!ReadBothCounts(p, s, count, now, kept) || !OpenTicketIndex(p)) return;
+  PrintMissingBoth(p, now, kept);
   CloseTicketIndex(p);
 }
 

@@ -15,8 +15,9 @@ namespace shop::physcnt {
 // when the file cannot be read or ends in a short record.
 bool ReadKeptKeys(Program& p, const std::string& name, std::unordered_set<std::string>& keys, std::string& why);
 
-// The list and the report; each reading is done under the physical file's
-// lock, which is let go before every key wait.
+// The list and the report. The kept counts' table, the kept file and the
+// physical file are read under the physical file's lock, which is let go
+// before every key wait and before the ticket index is walked.
 void EarlierCounts(Program& p, PhyscntState& s);
 
 }  // namespace shop::physcnt

@@ -226,8 +226,12 @@ TEST_F(CountFiguresTest, EscShowsTheSummaryUntilAKeyWithoutTheLock) {
   addCountedTickets(3);
   addCounted({VoidedLine()});
   const size_t typed = 5;
+  bool locked_while_shown = true;
+  console.onPresent([&](const platform::VideoMemory& screen) {
+    if (screen.rowText(25).find("Press Any Key") == 0) locked_while_shown = lock_table.holder(physicalLock()) != 0;
+  });
   run("11" + TypedLines(typed) + kEsc);
-  EXPECT_EQ(lock_table.holder(physicalLock()), 0);
+  EXPECT_FALSE(locked_while_shown);
   const std::map<std::string, std::string> summary = shownFigures(7, 14, 19, 61);
   const ReportFigures r = reportFigures();
   EXPECT_EQ(summary, (std::map<std::string, std::string>{{"Lines Entered This Sitting", Text(int32_t{typed})},

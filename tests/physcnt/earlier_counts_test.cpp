@@ -147,11 +147,17 @@ TEST_P(EarlierCountsRefusal, NamesTheCauseAndPrintsNothing) {
     const std::string bytes = Encoded(kThen);
     keep(Kept("2027-01-01", "08:15:00", 3, "0"), bytes.substr(0, bytes.size() - r.cut));
   }
+  bool shown = false, locked_while_shown = false;
+  console.onPresent([&](const platform::VideoMemory& screen) {
+    if (screen.rowText(25).find(r.shown) == std::string::npos) return;
+    shown = true;
+    locked_while_shown = lock_table.holder(physicalLock()) != 0;
+  });
   run("61\r");
-  EXPECT_NE(row(25).find(r.shown), std::string::npos) << row(25);
+  EXPECT_TRUE(shown) << row(25);
+  EXPECT_FALSE(locked_while_shown);
   EXPECT_NE(row(22).find(r.detail), std::string::npos) << row(22);
   EXPECT_TRUE(printer.jobs.empty());
-  EXPECT_EQ(lock_table.holder(physicalLock()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EarlierCountsRefusal,
