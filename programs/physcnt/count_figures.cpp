@@ -88,11 +88,6 @@ void LiveFigures::add(const PhysicalRecord& line) {
   figures_.missing_value -= filed.value;
 }
 
-bool LiveFigures::counted(const std::string& key) const {
-  const auto it = filed_.find(key);
-  return it != filed_.end() && it->second.lines > 0;
-}
-
 bool ComputeCountFigures(Program& p, PhysicalFile& file, int32_t records, CountFigures& out) {
   LiveFigures live;
   if (!live.start(p, file, records)) return false;

@@ -27,7 +27,7 @@ struct CountFigures {
 };
 
 // The figures of a count, started by one walk of the ticket index and then
-// kept by each line stored: a line costs one hash look-up.
+// kept by each line stored: a line costs two hash look-ups.
 class LiveFigures {
  public:
   // The figures of the file's records before records against the open
@@ -36,9 +36,6 @@ class LiveFigures {
   // A line stored after the start; a voided one changes nothing.
   void add(const PhysicalRecord& line);
   const CountFigures& figures() const { return figures_; }
-  // Whether a ticket index key (its first 8 characters, as the walk reads
-  // them) is counted by a line.
-  bool counted(const std::string& key) const;
 
  private:
   // The entries of the ticket index under one key.
