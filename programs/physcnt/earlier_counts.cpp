@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kCountsPage = 15;
 constexpr int16_t kFirstListRow = 5;
-constexpr int16_t kNumberDigits = 3;
+constexpr int16_t kNumberDigits = 5;
 constexpr const char* kListHeading =
     "  #  Date       Time   Stn   Lines  Counted  Missing      Missing $  Not On File";
 constexpr const char* kListMask = "###  \\        \\ \\   \\  ##  #####    #####    #####  ##,###,###.##        #####";
