@@ -1,8 +1,9 @@
 // The figures of a count on a demo shop of 32,766 tickets: the time their
 // start takes (the physical file read, one walk of the ticket index held
-// for the station, then each ticket not counted read for its value), early
-// in a count (few tickets counted, nearly every one read) and late (most
-// counted); and the time each stored line's update takes, over lines of
+// for the station, then the value of each ticket not counted: the ticket
+// file read in one pass when they are many), early in a count (few tickets
+// counted) and late (most counted); and the time each stored line's update
+// takes, over lines of
 // tickets on file, counted again and not on file. Goals: 0.1 s for the
 // start, 0.1 ms a line.
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ticket_record.h"
+#include "app/ticket_sort.h"
 #include "frame/file_params.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/report_sources.h"
@@ -13,6 +14,23 @@ namespace shop::physcnt {
 namespace {
 
 constexpr int16_t kTicketSlot = 2;
+
+// Past this many tickets to read, the ticket file is read whole in one pass
+// rather than record by record.
+constexpr size_t kOnePassTickets = 4096;
+
+// The value (amount_1 + amount_4) of each record of the open ticket file, by
+// record number, read in one pass when many are wanted; none otherwise, or
+// when the pass fails (the records are then read one by one, and a failure
+// is shown there).
+std::vector<values::Decimal> TicketValues(Program& p, size_t wanted) {
+  std::vector<values::Decimal> values;
+  if (wanted < kOnePassTickets) return values;
+  const auto value = [&](const frame::TicketRecordVars& t) { values.push_back(t.amount_1 + t.amount_4); };
+  const bool read = app::ReadEveryTicket(p, value);
+  if (!read) values.clear();
+  return values;
+}
 
 bool Unread(Program& p) {
   ShowFailure(p, "", kUnreadMessage);
@@ -57,10 +75,17 @@ bool LiveFigures::walkTickets(Program& p, const CountedKeys& counted) {
       }
     }
   }
+  const std::vector<values::Decimal> values = TicketValues(p, missing.size());
   const frame::TicketRecordVars& t = p.records.TicketRecord;
   for (const auto& [key, record] : missing) {
-    if (!app::ReadTicketOrShow(p, record)) return false;
-    countEntry(key, t.amount_1 + t.amount_4);
+    const size_t at = static_cast<size_t>(record) - 1;
+    if (at < values.size()) {
+      countEntry(key, values[at]);
+    } else if (app::ReadTicketOrShow(p, record)) {
+      countEntry(key, t.amount_1 + t.amount_4);
+    } else {
+      return false;
+    }
   }
   return true;
 }

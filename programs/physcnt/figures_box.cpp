@@ -49,7 +49,9 @@ void DrawFigures(Program& p, int16_t top, int16_t left, int16_t right, const std
   ui::DrawBox(p, top, left, static_cast<int16_t>(top + figures.size() + 1), right, 0);
   ui::SetColour(p, ui::kColourText);
   int16_t row = top;
-  for (const Figure& figure : figures) ui::PrintAt(p, ++row, static_cast<int16_t>(left + 1), FigureLine(figure, label_width));
+  for (const Figure& figure : figures) {
+    ui::PrintAt(p, ++row, static_cast<int16_t>(left + 1), FigureLine(figure, label_width));
+  }
 }
 
 }  // namespace

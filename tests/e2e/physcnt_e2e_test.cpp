@@ -276,8 +276,10 @@ TEST_F(PhyscntE2e, TheFiguresTheSummaryAKeptCountAndMissingBothTimes) {
   field(*s, "1");
   ASSERT_TRUE(s->waitFor("Select Option")) << s->lastCapture();
   std::string printed;
-  for (int i = 0; i < 100 && printed.find("TOTAL MISSING DOLLARS", printed.rfind("MISSING BOTH TIMES")) == std::string::npos;
-       ++i) {
+  const auto printed_whole = [&] {
+    return printed.find("TOTAL MISSING DOLLARS", printed.rfind("MISSING BOTH TIMES")) != std::string::npos;
+  };
+  for (int i = 0; i < 100 && !printed_whole(); ++i) {
     ::usleep(50000);
     printed = ReadAll(dir_ / "report.prn");
   }

@@ -85,7 +85,9 @@ std::string TypedLines(size_t n) {
   return keys;
 }
 
-const PhysicalRecord& VoidedLine() { return *std::find_if(kLines.begin(), kLines.end(), [](const auto& l) { return l.voided; }); }
+const PhysicalRecord& VoidedLine() {
+  return *std::find_if(kLines.begin(), kLines.end(), [](const auto& l) { return l.voided; });
+}
 
 class CountFiguresTest : public testing::PhyscntTest {
  protected:
@@ -185,6 +187,27 @@ TEST_F(CountFiguresTest, TheFiguresComputedAtOnceAreThoseKeptLineByLine) {
   ASSERT_TRUE(ComputeCountFigures(p, file, state.NextRecordNumber, computed));
   CloseTicketIndex(p);
   EXPECT_EQ(computed, last);
+}
+
+// So many tickets missing that the ticket file is read in one pass for
+// their value: the figures are still the reports' totals.
+TEST_F(CountFiguresTest, AShopOfManyTicketsGivesTheReportsTotals) {
+  std::vector<testing::FileTicket> many;
+  for (int n = 0; n < 4200; ++n) {
+    many.push_back({std::to_string(5000 + n), static_cast<int16_t>(n % 10), "R" + std::to_string(n % 7),
+                    "MANY   MAN", std::to_string(n % 97) + "." + std::to_string(10 + n % 90), std::to_string(n % 3)});
+  }
+  addTickets(many);
+  addCounted({{"R1", "  5001", "1"}, {"R1", "  5001", "1"}, {"R2", "  5002", "3"}, {"X", "  9999", "0"}});
+  CountFigures figures;
+  {
+    PhysicalFile file(p, state);
+    ASSERT_TRUE(OpenTicketIndex(p));
+    ASSERT_TRUE(ComputeCountFigures(p, file, state.NextRecordNumber, figures));
+    CloseTicketIndex(p);
+  }
+  EXPECT_GT(figures.missing, 4096);
+  EXPECT_EQ(FromFigures(figures), reportFigures());
 }
 
 // An earlier sitting's 14 lines (tickets not on file and a voided line),
