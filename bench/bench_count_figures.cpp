@@ -3,9 +3,8 @@
 // for the station, then the value of each ticket not counted: the ticket
 // file read in one pass when they are many), early in a count (few tickets
 // counted) and late (most counted); and the time each stored line's update
-// takes, over lines of
-// tickets on file, counted again and not on file. Goals: 0.1 s for the
-// start, 0.1 ms a line.
+// takes, over lines of tickets on file, counted again and not on file.
+// Goals: 0.1 s for the start, 0.1 ms a line.
 #include <cstdio>
 #include <string>
 #include <vector>
