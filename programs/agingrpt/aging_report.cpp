@@ -147,7 +147,7 @@ void AgingReport::detailRow(const AgingTicket& t, bool complete, int age, int ag
 void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   const bool complete = !text::TrimBlanks(t.location).empty();
   const int age_column = column(age);
-  detailRow(t, complete, age, age_column);
+  if (rows_) detailRow(t, complete, age, age_column);  // the cells only for a CSV device
   ui::PrintLineBuilder line;
   if (new_group) {
     line.textAt(kCodeColumn, print::CustomerCodeColumn(t.customer_code, print::TelephoneTest::kWholeCode))

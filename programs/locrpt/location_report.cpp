@@ -59,10 +59,11 @@ std::string LocationReport::mark(const std::string& location) const {
 }
 
 void LocationReport::line(const LocationSide& left, const TicketSide& right) {
-  row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
-       ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
-       std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
-       right.location});
+  if (rows_)  // the cells only for a CSV device
+    row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
+         ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
+         std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
+         right.location});
   std::string out = kLineEnd;
   out += FormatWithMask(kLeftMask, {frame::RightJustified(mark(left.location), 7), left.department,
                                     NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
