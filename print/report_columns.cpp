@@ -7,10 +7,10 @@
 namespace shop::print {
 namespace {
 
-const std::string kTelephoneCodeMask = "\\ \\_-\\     \\";
-const std::string kNameCodeMask = "\\     \\_,\\ \\";
+const values::PrintMask kTelephoneCodeMask("\\ \\_-\\     \\");
+const values::PrintMask kNameCodeMask("\\     \\_,\\ \\");
 
-int PartValue(const std::string& text, size_t first) { return values::NumericValue(frame::Mid(text, first, 2)).toInt16(); }
+int PartValue(const std::string& text, size_t first) { return values::NumericValue(frame::MidOf(text, first, 2)).toInt16(); }
 
 // 30 days a month, from the start of the year.
 int MonthDays(int month, int day) { return 30 * month + day - 30; }
@@ -33,13 +33,13 @@ int AgeDays(const std::string& today, const std::string& mmddyy) {
 }
 
 std::string NameCodeColumn(const std::string& text) {
-  return values::FormatWithMask(kNameCodeMask, {text.substr(0, 7), Last(text, 3)});
+  return kNameCodeMask.format({text.substr(0, 7), Last(text, 3)});
 }
 
 std::string CustomerCodeColumn(const std::string& code, TelephoneTest test) {
   const std::string tested = test == TelephoneTest::kWholeCode ? code : frame::Mid(code, 1, 7);
   if (values::NumericValue(tested) > values::Decimal(0)) {
-    return values::FormatWithMask(kTelephoneCodeMask, {code.substr(0, 3), frame::Mid(code, 4, 7)});
+    return kTelephoneCodeMask.format({code.substr(0, 3), frame::Mid(code, 4, 7)});
   }
   return NameCodeColumn(code);
 }

@@ -22,9 +22,9 @@ const std::string kFirstHeading =
 const std::string kColumnHeadings =
     "Loctn    Department      Ticket#  Customer    Drop In   Oper  Complete  Pieces    Total   "
     "    Ticket#   Customer   Location";
-const std::string kLeftMask =
-    "\\     \\  \\            \\  ######   \\        \\  \\      \\  \\  \\  \\      \\  ####   #####.##   ";
-const std::string kRightMask = "|  ######     \\        \\  \\    \\";
+const values::PrintMask kLeftMask(
+    "\\     \\  \\            \\  ######   \\        \\  \\      \\  \\  \\  \\      \\  ####   #####.##   ");
+const values::PrintMask kRightMask("|  ######     \\        \\  \\    \\");
 const std::string kNoLocation = "*None*";
 constexpr int kClosingStarsColumn = 55;
 
@@ -65,10 +65,10 @@ void LocationReport::line(const LocationSide& left, const TicketSide& right) {
          std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
          right.location});
   std::string out = kLineEnd;
-  out += FormatWithMask(kLeftMask, {frame::RightJustified(mark(left.location), 7), left.department,
+  out += kLeftMask.format({frame::RightJustified(mark(left.location), 7), left.department,
                                     NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
                                     left.operator_text, left.completed, Decimal(left.pieces), left.value});
-  out += FormatWithMask(kRightMask, {NumericValue(right.ticket_number), Trimmed(right.customer_name),
+  out += kRightMask.format({NumericValue(right.ticket_number), Trimmed(right.customer_name),
                                      frame::RightJustified(right.location, 6)});
   pager_.line(out);
   previous_location_ = left.location;
