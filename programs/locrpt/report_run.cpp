@@ -1,7 +1,6 @@
 #include "programs/locrpt/report_run.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -12,13 +11,13 @@
 #include "app/ticket_record.h"
 #include "app/ticket_sort.h"
 #include "frame/dates.h"
+#include "print/kept_fields.h"
 #include "programs/locrpt/location_report.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "values/bcd.h"
 #include "values/decimal_text.h"
 
 namespace shop::locrpt {
@@ -47,29 +46,8 @@ std::string Formatted(Program& p, std::string date) {
   return p.dates.FormattedDate;
 }
 
-// A text field as the record holds it, its N bytes kept without a heap
-// block: the report holds one set of these a ticket.
-template <size_t N>
-class FieldText {
- public:
-  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
-  std::string text() const { return std::string(chars_.data(), N); }
-  std::string_view view() const { return std::string_view(chars_.data(), N); }
-
- private:
-  std::array<char, N> chars_{};
-};
-
-// An amount in the record's short stored form: every amount the record holds
-// reads back as it was read.
-class StoredAmount {
- public:
-  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
-  values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
-
- private:
-  std::array<uint8_t, values::kShortBcdSize> bytes_;
-};
+using print::FieldText;
+using print::StoredAmount;
 
 // What either side of the report prints of a ticket, as the one pass over
 // the ticket file read it.

@@ -1,0 +1,56 @@
+#pragma once
+// What a report keeps of each record between its one read of the file and
+// its printing: texts and amounts in their stored sizes, no heap block a
+// field, so that a report of every ticket stays small.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "values/bcd.h"
+#include "values/decimal.h"
+
+namespace shop::print {
+
+// A text field as the record holds it, its N bytes.
+template <size_t N>
+class FieldText {
+ public:
+  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
+  std::string text() const { return std::string(chars_.data(), N); }
+  std::string_view view() const { return std::string_view(chars_.data(), N); }
+
+ private:
+  std::array<char, N> chars_{};
+};
+
+// A text of at most N bytes with its length, for a field read trimmed.
+template <size_t N>
+class ShortText {
+  static_assert(N < 256, "the length is kept in a byte");
+
+ public:
+  explicit ShortText(const std::string& text) : size_(static_cast<uint8_t>(std::min(text.size(), N))) {
+    std::copy_n(text.begin(), size_, chars_.begin());
+  }
+  std::string text() const { return std::string(chars_.data(), size_); }
+
+ private:
+  std::array<char, N> chars_{};
+  uint8_t size_;
+};
+
+// An amount in the record's short stored form: every amount the record holds
+// reads back as it was read.
+class StoredAmount {
+ public:
+  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
+  values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
+
+ private:
+  std::array<uint8_t, values::kShortBcdSize> bytes_;
+};
+
+}  // namespace shop::print
