@@ -1,5 +1,7 @@
 #include "print/report_columns.h"
 
+#include <string_view>
+
 #include "frame/dates.h"
 #include "values/decimal_text.h"
 #include "values/print_mask.h"
@@ -10,7 +12,16 @@ namespace {
 const values::PrintMask kTelephoneCodeMask("\\ \\_-\\     \\");
 const values::PrintMask kNameCodeMask("\\     \\_,\\ \\");
 
-int PartValue(const std::string& text, size_t first) { return values::NumericValue(frame::MidOf(text, first, 2)).toInt16(); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The numeric value of the two characters from first (from 1); two digits,
+// or a blank and a digit, are read at once.
+int PartValue(const std::string& text, size_t first) {
+  const std::string_view part = frame::MidOf(text, first, 2);
+  if (part.size() == 2 && (IsDigit(part[0]) || part[0] == ' ') && IsDigit(part[1]))
+    return (part[0] == ' ' ? 0 : part[0] - '0') * 10 + (part[1] - '0');
+  return values::NumericValue(part).toInt16();
+}
 
 // 30 days a month, from the start of the year.
 int MonthDays(int month, int day) { return 30 * month + day - 30; }

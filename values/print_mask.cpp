@@ -1,5 +1,7 @@
 #include "values/print_mask.h"
 
+#include <cstdint>
+
 #include "values/decimal_text.h"
 
 namespace shop::values {
@@ -46,8 +48,19 @@ void AppendWhole(std::string& line, std::string_view digits, bool commas) {
   }
 }
 
+// Whether the number has digits below the field's last decimal (its
+// coefficient does not end in zeros down to that place).
+bool NeedsRounding(const Decimal& number, int decimals) {
+  const long drop = -long{decimals} - number.exponent();
+  if (number.isZero() || drop <= 0) return false;
+  if (drop >= Decimal::kDigits) return true;
+  std::int64_t unit = 1;
+  for (long k = 0; k < drop; ++k) unit *= 10;
+  return number.coefficient() % unit != 0;
+}
+
 void AppendNumber(std::string& line, const NumberField& field, const Decimal& number) {
-  const Decimal value = number.rounded(field.decimals);
+  const Decimal value = NeedsRounding(number, field.decimals) ? number.rounded(field.decimals) : number;
   const std::string text = DecimalText(value);
   const std::string_view digits = std::string_view(text).substr(1);  // digits and point only
   const std::size_t point = digits.find('.');
