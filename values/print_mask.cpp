@@ -61,7 +61,8 @@ bool NeedsRounding(const Decimal& number, int decimals) {
 
 void AppendNumber(std::string& line, const NumberField& field, const Decimal& number) {
   const Decimal value = NeedsRounding(number, field.decimals) ? number.rounded(field.decimals) : number;
-  const std::string text = DecimalText(value);
+  std::string text;
+  AppendDecimalText(text, value);
   const std::string_view digits = std::string_view(text).substr(1);  // digits and point only
   const std::size_t point = digits.find('.');
   std::string_view whole = digits.substr(0, point);

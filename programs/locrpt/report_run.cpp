@@ -106,10 +106,8 @@ template <class Before>
 std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Before before) {
   std::vector<uint32_t> order(tickets.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&tickets, &before](uint32_t a, uint32_t b) {
-    if (before(tickets[a], tickets[b])) return true;
-    return !before(tickets[b], tickets[a]) && a < b;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&tickets, &before](uint32_t a, uint32_t b) { return before(tickets[a], tickets[b]); });
   return order;
 }
 
