@@ -128,7 +128,7 @@ void PrintMask::addLiteral(char c) {
   pieces_.back().literal += c;
 }
 
-std::string PrintMask::format(const std::vector<MaskValue>& values) const {
+std::string PrintMask::format(std::span<const MaskValue> values) const {
   std::string line;
   std::size_t next_value = 0;
   for (const Piece& piece : pieces_) {

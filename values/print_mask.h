@@ -25,6 +25,8 @@
 // fields are left out. A text given to a number field is printed as its
 // numeric value; a number given to a text field as its decimal text.
 #include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,7 +43,9 @@ class PrintMask {
  public:
   explicit PrintMask(std::string_view mask);
   // The line of the values, as FormatWithMask gives it.
-  std::string format(const std::vector<MaskValue>& values) const;
+  std::string format(std::span<const MaskValue> values) const;
+  std::string format(std::initializer_list<MaskValue> values) const { return format(std::span(values)); }
+  std::string format(const std::vector<MaskValue>& values) const { return format(std::span(values)); }
 
   struct NumberField {
     std::size_t whole_positions = 0;  // left of the point, "$" and commas included
