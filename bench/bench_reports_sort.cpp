@@ -315,7 +315,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   std::printf("locrpt   32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 0.5)"
               "  read once %6.3f s\n",
               loc.seconds, loc.peak_kb / 1024.0, sql_loc, loc.seconds / sql_loc, read_once);
-  std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 1.0)"
+  std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 0.4)"
               "  read once %6.3f s\n",
               aging.seconds, aging.peak_kb / 1024.0, sql_aging, aging.seconds / sql_aging, read_once);
   std::printf("locrpt started and left at once: %6.3f s  peak %6.1f MB\n", start_only.seconds, start_only.peak_kb / 1024.0);
