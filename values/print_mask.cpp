@@ -113,9 +113,12 @@ PrintMask::PrintMask(std::string_view mask) {
       i += 2;
     } else if (const std::size_t width = c == '\\' ? TextFieldWidth(mask, i) : 0; width > 0) {
       pieces_.push_back({Kind::kText, {}, width, {}});
+      width_ += width;
       i += width;
     } else if (StartsNumberField(mask, i)) {
-      pieces_.push_back({Kind::kNumber, {}, 0, ReadNumberField(mask, i)});
+      const NumberField field = ReadNumberField(mask, i);
+      pieces_.push_back({Kind::kNumber, {}, 0, field});
+      width_ += field.whole_positions + (field.point ? 1 + static_cast<std::size_t>(field.decimals) : 0);
     } else {
       addLiteral(c);
       ++i;
@@ -126,10 +129,12 @@ PrintMask::PrintMask(std::string_view mask) {
 void PrintMask::addLiteral(char c) {
   if (pieces_.empty() || pieces_.back().kind != Kind::kLiteral) pieces_.push_back({Kind::kLiteral, {}, 0, {}});
   pieces_.back().literal += c;
+  ++width_;
 }
 
 std::string PrintMask::format(std::span<const MaskValue> values) const {
   std::string line;
+  line.reserve(width_);
   std::size_t next_value = 0;
   for (const Piece& piece : pieces_) {
     if (piece.kind == Kind::kLiteral) {

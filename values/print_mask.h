@@ -66,6 +66,7 @@ class PrintMask {
   void addLiteral(char c);
 
   std::vector<Piece> pieces_;
+  std::size_t width_ = 0;  // of a line with every field filled and fitting
 };
 
 std::string FormatWithMask(std::string_view mask, const std::vector<MaskValue>& values);

@@ -64,7 +64,9 @@ void LocationReport::line(const LocationSide& left, const TicketSide& right) {
          ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
          std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
          right.location});
-  std::string out = kLineEnd;
+  std::string out;
+  out.reserve(kLineWidth + kLineEnd.size());
+  out += kLineEnd;
   out += kLeftMask.format({frame::RightJustified(mark(left.location), 7), left.department,
                                     NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
                                     left.operator_text, left.completed, Decimal(left.pieces), left.value});
