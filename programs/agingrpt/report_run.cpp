@@ -90,8 +90,9 @@ bool ReadKeptTickets(Program& p, std::vector<KeptTicket>& kept) {
   return app::ReadEveryTicket(p, [&kept](const frame::TicketRecordVars& t) { kept.push_back(KeptTicketOf(t)); });
 }
 
-// The sorted ticket i from the pass; one the pass did not see (the file grew
-// since) is read on its own, or named when it cannot be.
+// The sorted ticket i from the pass; one the pass did not hold (the file cut
+// since the sort, a read cut short, a number past 32767) is read on its own
+// as before, or named when it cannot be.
 bool SortedTicket(Program& p, const std::vector<KeptTicket>& kept, const std::vector<int16_t>& sorted, size_t i,
                   AgingTicket& ticket) {
   const int16_t record = i < sorted.size() ? sorted[i] : 0;
