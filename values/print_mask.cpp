@@ -59,15 +59,11 @@ bool NeedsRounding(const Decimal& number, int decimals) {
   return number.coefficient() % unit != 0;
 }
 
-void AppendNumber(std::string& line, const NumberField& field, const Decimal& number) {
-  const Decimal value = NeedsRounding(number, field.decimals) ? number.rounded(field.decimals) : number;
-  std::string text;
-  AppendDecimalText(text, value);
-  const std::string_view digits = std::string_view(text).substr(1);  // digits and point only
-  const std::size_t point = digits.find('.');
-  std::string_view whole = digits.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? "" : digits.substr(point + 1);
-  const std::size_t lead = (value.isNegative() ? 1 : 0) + (field.dollar ? 1 : 0);
+// A number laid out in its field from its digits: whole (none for a number
+// below 1) and fraction, as the decimal text has them.
+void AppendLaidOut(std::string& line, const NumberField& field, bool negative, std::string_view whole,
+                   std::string_view fraction) {
+  const std::size_t lead = (negative ? 1 : 0) + (field.dollar ? 1 : 0);
   if (whole.empty() && lead < field.whole_positions) whole = "0";
   const std::size_t whole_width = whole.size() + (field.commas && !whole.empty() ? (whole.size() - 1) / 3 : 0);
   const std::size_t body = lead + whole_width;
@@ -76,7 +72,7 @@ void AppendNumber(std::string& line, const NumberField& field, const Decimal& nu
   } else {
     line.append(field.whole_positions - body, ' ');
   }
-  if (value.isNegative()) line += '-';
+  if (negative) line += '-';
   if (field.dollar) line += '$';
   AppendWhole(line, whole, field.commas);
   if (!field.point) return;
@@ -84,6 +80,41 @@ void AppendNumber(std::string& line, const NumberField& field, const Decimal& nu
   const auto decimals = static_cast<std::size_t>(field.decimals);
   line.append(fraction.substr(0, decimals));
   if (fraction.size() < decimals) line.append(decimals - fraction.size(), '0');
+}
+
+void AppendNumber(std::string& line, const NumberField& field, const Decimal& number) {
+  const Decimal value = NeedsRounding(number, field.decimals) ? number.rounded(field.decimals) : number;
+  std::string text;
+  AppendDecimalText(text, value);
+  const std::string_view digits = std::string_view(text).substr(1);  // digits and point only
+  const std::size_t point = digits.find('.');
+  const std::string_view fraction = point == std::string_view::npos ? "" : digits.substr(point + 1);
+  AppendLaidOut(line, field, value.isNegative(), digits.substr(0, point), fraction);
+}
+
+// The digits of a text that is a whole number as it stands (blanks, then at
+// most 14 digits, then nothing or a character that ends the number), without
+// its leading zeros; false for any other text.
+bool PlainWholeDigits(std::string_view text, std::string_view* digits) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::size_t end = first;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == first || end - first > static_cast<std::size_t>(Decimal::kDigits)) return false;
+  if (end < text.size() && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) return false;
+  while (first + 1 < end && text[first] == '0') ++first;  // zero keeps its "0"
+  *digits = text.substr(first, end - first);
+  return true;
+}
+
+// A text given to a number field, as its numeric value.
+void AppendTextAsNumber(std::string& line, const NumberField& field, const std::string& text) {
+  std::string_view digits;
+  if (PlainWholeDigits(text, &digits)) {
+    AppendLaidOut(line, field, false, digits, "");
+  } else {
+    AppendNumber(line, field, NumericValue(text));
+  }
 }
 
 // The text cut or blank-padded to width, onto line.
@@ -98,7 +129,11 @@ void AppendField(std::string& line, std::size_t text_width, const NumberField& n
   if (text_width > 0) {
     AppendText(line, text_width, text ? std::string_view(*text) : DecimalText(std::get<Decimal>(value)));
   } else {
-    AppendNumber(line, number, text ? NumericValue(*text) : std::get<Decimal>(value));
+    if (text) {
+      AppendTextAsNumber(line, number, *text);
+    } else {
+      AppendNumber(line, number, std::get<Decimal>(value));
+    }
   }
 }
 

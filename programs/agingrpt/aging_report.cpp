@@ -157,7 +157,7 @@ void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   ++group_tickets_;
   ++(complete ? complete_ : in_process_);
   const std::vector<MaskValue> fields = {t.department,
-                                         values::NumericValue(t.ticket_number),
+                                         t.ticket_number,
                                          complete ? frame::RightJustified(t.location, 6) : "",
                                          Decimal(t.pieces),
                                          t.total,

@@ -11,7 +11,6 @@ namespace {
 
 using values::Decimal;
 using values::FormatWithMask;
-using values::NumericValue;
 
 using ui::kLineEnd;
 using ui::kFormFeed;
@@ -68,9 +67,9 @@ void LocationReport::line(const LocationSide& left, const TicketSide& right) {
   out.reserve(kLineWidth + kLineEnd.size());
   out += kLineEnd;
   out += kLeftMask.format({frame::RightJustified(mark(left.location), 7), left.department,
-                                    NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
+                                    left.ticket_number, Trimmed(left.customer_name), left.drop_in,
                                     left.operator_text, left.completed, Decimal(left.pieces), left.value});
-  out += kRightMask.format({NumericValue(right.ticket_number), Trimmed(right.customer_name),
+  out += kRightMask.format({right.ticket_number, Trimmed(right.customer_name),
                                      frame::RightJustified(right.location, 6)});
   pager_.line(out);
   previous_location_ = left.location;

@@ -70,6 +70,15 @@ const std::vector<MaskCase>& ValueOrderCases() {
       {"no fields", {D("1")}, "no fields"},
       // A value of the other kind is converted.
       {"#### \\  \\", {std::string("12A"), D("-2.5")}, "  12 -2.5"},
+      // A text in a number field is read as NumericValue reads it.
+      {"####", {std::string(" 0012")}, "  12"},
+      {"####", {std::string("000")}, "   0"},
+      {".##", {std::string("0")}, "%0.00"},
+      {"###", {std::string("12 3")}, " 12"},
+      {"###", {std::string("12.6")}, " 13"},
+      {"##", {std::string("-7")}, "-7"},
+      {"####", {std::string("")}, "   0"},
+      {"#,###", {std::string("123456789012345")}, "%123,456,789,012,350"},  // 14 digits kept
   };
   return cases;
 }
