@@ -156,15 +156,10 @@ void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   }
   ++group_tickets_;
   ++(complete ? complete_ : in_process_);
-  const std::vector<MaskValue> fields = {t.department,
-                                         t.ticket_number,
-                                         complete ? frame::RightJustified(t.location, 6) : "",
-                                         Decimal(t.pieces),
-                                         t.total,
-                                         t.operator_text,
-                                         t.drop_in,
-                                         complete ? t.completed : ""};
-  line.textAt(kDetailColumn, kDetailMask.format(fields));
+  line.textAt(kDetailColumn, kDetailMask.format({t.department, t.ticket_number,
+                                                  complete ? frame::RightJustified(t.location, 6) : "",
+                                                  Decimal(t.pieces), t.total, t.operator_text, t.drop_in,
+                                                  complete ? t.completed : ""}));
   if (age_column >= 0) {
     const size_t i = static_cast<size_t>(age_column);
     bucket_value_[i] += t.total;
