@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,7 @@ namespace shop::print {
 template <size_t N>
 class FieldText {
  public:
-  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
+  explicit FieldText(std::string_view text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
   std::string text() const { return std::string(chars_.data(), N); }
   std::string_view view() const { return std::string_view(chars_.data(), N); }
 
@@ -46,7 +47,10 @@ class ShortText {
 // reads back as it was read.
 class StoredAmount {
  public:
-  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
+  // The record's own bytes.
+  explicit StoredAmount(std::span<const uint8_t, values::kShortBcdSize> stored) {
+    std::copy(stored.begin(), stored.end(), bytes_.begin());
+  }
   values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
 
  private:

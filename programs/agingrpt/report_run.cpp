@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "app/param_record.h"
@@ -44,18 +45,19 @@ struct KeptTicket {
   print::StoredAmount amount_4;
 };
 
-KeptTicket KeptTicketOf(const frame::TicketRecordVars& t) {
-  return {t.pieces,
-          t.department,
-          t.operator_number,
-          print::ShortText<10>(t.customer_code),
-          print::FieldText<10>(t.customer_name),
-          print::FieldText<6>(t.ticket_number),
-          print::FieldText<6>(t.location),
-          print::FieldText<10>(t.drop_in_stamp),
-          print::FieldText<10>(t.complete_stamp),
-          print::StoredAmount(t.amount_1),
-          print::StoredAmount(t.amount_4)};
+KeptTicket KeptTicketOf(const app::TicketFields& t) {
+  using app::TicketText;
+  return {t.pieces(),
+          t.number(app::TicketNumber::Department),
+          t.number(app::TicketNumber::OperatorNumber),
+          print::ShortText<10>(t.text(TicketText::CustomerCode)),
+          print::FieldText<10>(t.stored(TicketText::CustomerName)),
+          print::FieldText<6>(t.stored(TicketText::TicketNumber)),
+          print::FieldText<6>(t.stored(TicketText::Location)),
+          print::FieldText<10>(t.stored(TicketText::DropInStamp)),
+          print::FieldText<10>(t.stored(TicketText::CompleteStamp)),
+          print::StoredAmount(t.storedAmount(app::TicketAmount::Amount1)),
+          print::StoredAmount(t.storedAmount(app::TicketAmount::Amount4))};
 }
 
 AgingTicket AgingTicketOf(Program& p, int16_t department, int16_t operator_number, int32_t pieces,
@@ -87,7 +89,8 @@ bool ReadKeptTickets(Program& p, std::vector<KeptTicket>& kept) {
   uint64_t held = 0;  // the records on file, a last one cut short included
   static_cast<void>(app::RecordPastEnd(p, p.records.TicketFileNumber, 1, &held));
   kept.reserve(static_cast<size_t>(std::min<uint64_t>(held, storage::kMaxRecordNumber)));
-  return app::ReadEveryTicket(p, [&kept](const frame::TicketRecordVars& t) { kept.push_back(KeptTicketOf(t)); });
+  return app::ReadEveryTicket(p,
+                              [&kept](std::span<const uint8_t> bytes) { kept.push_back(KeptTicketOf(app::TicketFields(bytes))); });
 }
 
 // The sorted ticket i from the pass; one the pass did not hold (the file cut

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,17 +66,18 @@ struct ReportTicket {
 };
 static_assert(sizeof(ReportTicket) <= 60, "a ticket of the report stays small");
 
-ReportTicket ReportTicketOf(const frame::TicketRecordVars& t) {
-  return {t.pieces,
-          t.department,
-          t.operator_number,
-          FieldText<6>(t.location),
-          FieldText<6>(t.ticket_number),
-          FieldText<10>(t.customer_name),
-          FieldText<10>(t.drop_in_stamp),
-          FieldText<10>(t.complete_stamp),
-          StoredAmount(t.amount_1),
-          StoredAmount(t.amount_4)};
+ReportTicket ReportTicketOf(const app::TicketFields& t) {
+  using app::TicketText;
+  return {t.pieces(),
+          t.number(app::TicketNumber::Department),
+          t.number(app::TicketNumber::OperatorNumber),
+          FieldText<6>(t.stored(TicketText::Location)),
+          FieldText<6>(t.stored(TicketText::TicketNumber)),
+          FieldText<10>(t.stored(TicketText::CustomerName)),
+          FieldText<10>(t.stored(TicketText::DropInStamp)),
+          FieldText<10>(t.stored(TicketText::CompleteStamp)),
+          StoredAmount(t.storedAmount(app::TicketAmount::Amount1)),
+          StoredAmount(t.storedAmount(app::TicketAmount::Amount4))};
 }
 
 // The tickets on hand in file order, and the two orders of them (positions
@@ -92,8 +94,9 @@ bool ReadTickets(Program& p, ReportTickets& r) {
   uint64_t held = 0;  // the records on file, a last one cut short included
   static_cast<void>(app::RecordPastEnd(p, p.records.TicketFileNumber, 1, &held));
   r.tickets.reserve(static_cast<size_t>(std::min<uint64_t>(held, storage::kMaxRecordNumber)));
-  const bool read = app::ReadEveryTicket(p, [&r](const frame::TicketRecordVars& t) {
-    if (t.record_status == kOnHand) r.tickets.push_back(ReportTicketOf(t));
+  const bool read = app::ReadEveryTicket(p, [&r](std::span<const uint8_t> bytes) {
+    const app::TicketFields t(bytes);
+    if (t.number(app::TicketNumber::RecordStatus) == kOnHand) r.tickets.push_back(ReportTicketOf(t));
   });
   const std::string name = storage::RandomFileAt(p, p.records.TicketFileNumber)->file->name();
   app::CloseTicketFileAfterReport(p);
