@@ -57,4 +57,14 @@ class StoredAmount {
   std::array<uint8_t, values::kShortBcdSize> bytes_;
 };
 
+// Starts reading a kept record that a walk in a sorted order reaches a few
+// steps later, so that its wait on memory overlaps the lines before it (the
+// order jumps about the records).
+inline constexpr size_t kReadAhead = 8;
+template <class T>
+void ReadAhead(const T& kept) {
+  __builtin_prefetch(&kept);
+  __builtin_prefetch(reinterpret_cast<const char*>(&kept) + sizeof(T) - 1);
+}
+
 }  // namespace shop::print

@@ -115,7 +115,7 @@ void AgingReport::endOfRun() {
                                   {"pieces", std::to_string(group_pieces_)},
                                   {"total", ui::AmountText(group_total_)}}));
     ui::PrintLineBuilder line;
-    line.textAt(kDetailColumn, kSubtotalMask.format({previous_name_, Decimal(group_pieces_), group_total_}));
+    line.textAt(kDetailColumn, kSubtotalMask.format({previous_name_, std::to_string(group_pieces_), group_total_}));
     pager_.line(line.bytes());
   }
   group_tickets_ = 0;
@@ -158,14 +158,14 @@ void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   ++(complete ? complete_ : in_process_);
   line.textAt(kDetailColumn, kDetailMask.format({t.department, t.ticket_number,
                                                   complete ? frame::RightJustified(t.location, 6) : "",
-                                                  Decimal(t.pieces), t.total, t.operator_text, t.drop_in,
+                                                  std::to_string(t.pieces), t.total, t.operator_text, t.drop_in,
                                                   complete ? t.completed : ""}));
   if (age_column >= 0) {
     const size_t i = static_cast<size_t>(age_column);
     bucket_value_[i] += t.total;
     ++bucket_count_[i];
     bucket_days_[i] += age;
-    line.textAt(kAgeColumns[i], kAgeMasks[i].format({Decimal(age)}));
+    line.textAt(kAgeColumns[i], kAgeMasks[i].format({std::to_string(age)}));
   }
   group_total_ += t.total;
   group_pieces_ += t.pieces;

@@ -68,7 +68,7 @@ void LocationReport::line(const LocationSide& left, const TicketSide& right) {
   out += kLineEnd;
   out += kLeftMask.format({frame::RightJustified(mark(left.location), 7), left.department,
                                     left.ticket_number, Trimmed(left.customer_name), left.drop_in,
-                                    left.operator_text, left.completed, Decimal(left.pieces), left.value});
+                                    left.operator_text, left.completed, std::to_string(left.pieces), left.value});
   out += kRightMask.format({right.ticket_number, Trimmed(right.customer_name),
                                      frame::RightJustified(right.location, 6)});
   pager_.line(out);

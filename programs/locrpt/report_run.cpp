@@ -178,6 +178,10 @@ void PrintReport(Program& p, const ReportTickets& r) {
   LocationReport report(app::ReportHeadOf(p), out.sink(), csv.sink());
   report.begin();
   for (size_t i = 0; i < r.by_location.size(); ++i) {
+    if (const size_t ahead = i + print::kReadAhead; ahead < r.by_location.size()) {
+      print::ReadAhead(r.tickets[r.by_location[ahead]]);
+      print::ReadAhead(r.tickets[r.by_ticket[ahead]]);
+    }
     report.line(LocationSideOf(p, r.tickets[r.by_location[i]]), TicketSideOf(r.tickets[r.by_ticket[i]]));
   }
   report.end();
