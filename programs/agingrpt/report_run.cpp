@@ -108,10 +108,6 @@ bool SortedTicket(Program& p, const std::vector<KeptTicket>& kept, const std::ve
   return true;
 }
 
-void ReadAheadSorted(const std::vector<KeptTicket>& kept, int16_t record) {
-  if (record >= 1 && static_cast<size_t>(record) <= kept.size()) print::ReadAhead(kept[static_cast<size_t>(record) - 1]);
-}
-
 // The report's bytes to the print job, its rows to csv; false when a
 // ticket could not be read.
 bool PrintLines(Program& p, AgingChoice choice, const std::vector<KeptTicket>& kept, const std::vector<int16_t>& sorted,
@@ -121,7 +117,10 @@ bool PrintLines(Program& p, AgingChoice choice, const std::vector<KeptTicket>& k
   report.begin();
   AgingTicket ticket;
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    if (const size_t ahead = i + print::kReadAhead; ahead < sorted.size()) ReadAheadSorted(kept, sorted[ahead]);
+    if (const size_t ahead = i + print::kReadAhead; ahead < sorted.size()) {
+      const size_t at = static_cast<size_t>(sorted[ahead]) - 1;  // none for a record below 1
+      if (at < kept.size()) print::ReadAhead(kept[at]);
+    }
     if (!SortedTicket(p, kept, sorted, i, ticket)) return false;
     report.ticket(ticket);
   }
