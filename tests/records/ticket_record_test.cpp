@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "app/record_io.h"
 #include "app/ticket_record.h"
+#include "app/ticket_sort.h"
 
 #include "storage/keyed_access.h"
 #include "tests/case_name.h"
@@ -120,6 +123,25 @@ TEST_F(TicketTest, FieldsReadAloneAsTheWholeRecordReadsThem) {
     for (const auto& [field, value] : amounts) EXPECT_EQ(values::DecodeShortBcd(f.storedAmount(field)).value, value);
     EXPECT_EQ(f.pieces(), whole.pieces);
   }
+}
+
+// The one pass hands every record at the ticket's size, a last one cut short
+// with its bytes on file and zero beyond.
+TEST_F(TicketTest, OnePassHandsEveryRecordACutLastOneZeroBeyondTheFile) {
+  p.records.TicketRecord = EveryFieldSet();
+  ASSERT_TRUE(WriteTicket(p, 1).ok());
+  ASSERT_TRUE(WriteTicket(p, 2).ok());
+  constexpr size_t kHeld = 20;  // of record 2: up to its ticket number
+  std::vector<uint8_t>& d = bytes("TICKETS.DAT");
+  d.resize(kTicketRecordSize + kHeld);
+  std::vector<std::vector<uint8_t>> seen;
+  ASSERT_TRUE(ReadEveryTicket(p, [&seen](std::span<const uint8_t> b) { seen.emplace_back(b.begin(), b.end()); }));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::vector<uint8_t>(d.begin(), d.begin() + kTicketRecordSize));
+  ASSERT_EQ(seen[1].size(), kTicketRecordSize);
+  EXPECT_TRUE(std::equal(d.begin() + kTicketRecordSize, d.end(), seen[1].begin()));
+  EXPECT_TRUE(std::all_of(seen[1].begin() + kHeld, seen[1].end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(TicketFields(seen[1]).stored(TicketText::TicketNumber), EveryFieldSet().ticket_number);
 }
 
 struct CodeCase {
