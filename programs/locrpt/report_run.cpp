@@ -1,6 +1,8 @@
 #include "programs/locrpt/report_run.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -104,27 +106,47 @@ bool ReadTickets(Program& p, ReportTickets& r) {
   return read;
 }
 
-// The positions of tickets ordered by before; equal ones keep file order.
-template <class Before>
-std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Before before) {
-  std::vector<uint32_t> order(tickets.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&tickets, &before](uint32_t a, uint32_t b) { return before(tickets[a], tickets[b]); });
+// A ticket's sort keys as bytes in one piece (compared as the texts' bytes
+// are), beside its position in file order; equal keys keep file order.
+template <size_t N>
+struct SortEntry {
+  std::array<char, N> key;
+  uint32_t position;
+  bool operator<(const SortEntry& other) const {
+    if (const int order = std::memcmp(key.data(), other.key.data(), N); order != 0) return order < 0;
+    return position < other.position;
+  }
+};
+
+// The positions of tickets in the order of their keys (each entry's key
+// filled by fill); sorting the keys themselves keeps the sort's reads in
+// sequence.
+template <size_t N, class Fill>
+std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Fill fill) {
+  std::vector<SortEntry<N>> entries(tickets.size());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    fill(tickets[i], entries[i].key.data());
+    entries[i].position = i;
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = entries[i].position;
   return order;
 }
 
 // Location as stored (its bytes), then department, then the stored ticket
 // number.
-bool LocationBefore(const ReportTicket& a, const ReportTicket& b) {
-  if (const int order = a.location.view().compare(b.location.view()); order != 0) return order < 0;
-  if (a.department != b.department) return a.department < b.department;
-  return a.ticket_number.view() < b.ticket_number.view();
+constexpr size_t kLocationKey = 6 + 2 + 6;  // location, department, ticket
+void FillLocationKey(const ReportTicket& t, char* key) {
+  const auto department = static_cast<uint16_t>(static_cast<uint16_t>(t.department) ^ 0x8000u);  // in signed order
+  key = std::ranges::copy(t.location.view(), key).out;
+  *key++ = static_cast<char>(department >> 8);
+  *key++ = static_cast<char>(department & 0xFF);
+  std::ranges::copy(t.ticket_number.view(), key);
 }
 
-bool TicketBefore(const ReportTicket& a, const ReportTicket& b) {
-  return a.ticket_number.view() < b.ticket_number.view();
-}
+constexpr size_t kTicketKey = 6;
+void FillTicketKey(const ReportTicket& t, char* key) { std::ranges::copy(t.ticket_number.view(), key); }
 
 // The location order with its line on the screen, the tickets read for it;
 // false after the error bar (no ticket on hand) or the read error, and an
@@ -137,14 +159,14 @@ bool LocationOrderShown(Program& p, ReportTickets& r) {
     ui::WaitForEsc(p);
     return false;
   }
-  r.by_location = Ordered(r.tickets, LocationBefore);
+  r.by_location = Ordered<kLocationKey>(r.tickets, FillLocationKey);
   ShowFinished(p, kSortRow, kLocationOrderLabel);
   return true;
 }
 
 void TicketOrderShown(Program& p, ReportTickets& r) {
   ShowStep(p, kSecondSortRow, kTicketOrderLabel);
-  r.by_ticket = Ordered(r.tickets, TicketBefore);
+  r.by_ticket = Ordered<kTicketKey>(r.tickets, FillTicketKey);
   ShowFinished(p, kSecondSortRow, kTicketOrderLabel);
 }
 
