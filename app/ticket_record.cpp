@@ -17,6 +17,7 @@ using L = frame::TicketItemLine;
 
 constexpr size_t kItemsOffset = 96;
 constexpr size_t kItemLineSize = 16;
+constexpr size_t kPiecesAt = 12;  // in an item line
 constexpr size_t kTicketWidth = 6;
 constexpr size_t kKeyTextWidth = 10;
 
@@ -51,7 +52,7 @@ constexpr std::array<frame::IntField<L>, 6> kLineInts = {{
     {2, &L::item_b},
     {4, &L::item_c},
     {6, &L::item_d},
-    {12, &L::item_pieces},
+    {kPiecesAt, &L::item_pieces},
     {14, &L::item_g},
 }};
 
@@ -66,11 +67,10 @@ std::span<uint8_t> LineBytes(std::span<uint8_t> record, size_t line) {
 
 void DecodeTicket(std::span<const uint8_t> bytes, T& t) {
   frame::DecodeFields<T>(bytes, t, kTexts, kInts, kAmounts);
-  t.pieces = 0;
   for (size_t i = 0; i < t.items.size(); ++i) {
     frame::DecodeFields<L>(LineBytes(bytes, i), t.items[i], {}, kLineInts, kLineAmounts);
-    t.pieces += t.items[i].item_pieces;
   }
+  t.pieces = TicketFields(bytes).pieces();
 }
 
 void EncodeTicket(std::span<uint8_t> bytes, const T& t) {
@@ -94,6 +94,30 @@ void OpenTicketFile(Program& p) {
 }
 
 void DecodeTicketRecord(std::span<const uint8_t> bytes, frame::TicketRecordVars& t) { DecodeTicket(bytes, t); }
+
+std::string_view TicketFields::stored(TicketText field) const {
+  const frame::TextField<T>& f = kTexts[static_cast<size_t>(field)];
+  return {reinterpret_cast<const char*>(bytes_.data()) + f.offset, f.width};
+}
+
+std::string TicketFields::text(TicketText field) const {
+  const frame::TextField<T>& f = kTexts[static_cast<size_t>(field)];
+  return frame::GetText(bytes_, f.offset, f.width, f.read);
+}
+
+int16_t TicketFields::number(TicketNumber field) const {
+  return frame::GetInt16(bytes_, kInts[static_cast<size_t>(field)].offset);
+}
+
+std::span<const uint8_t, values::kShortBcdSize> TicketFields::storedAmount(TicketAmount field) const {
+  return bytes_.subspan(kAmounts[static_cast<size_t>(field)].offset).first<values::kShortBcdSize>();
+}
+
+int32_t TicketFields::pieces() const {
+  int32_t sum = 0;
+  for (size_t i = 0; i < static_cast<size_t>(frame::kItemLines); ++i) sum += frame::GetInt16(LineBytes(bytes_, i), kPiecesAt);
+  return sum;
+}
 
 bool ReadTicket(Program& p, int16_t n) {
   const auto decode = [&p](std::span<const uint8_t> bytes) { DecodeTicket(bytes, p.records.TicketRecord); };

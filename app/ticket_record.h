@@ -22,9 +22,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "platform/status.h"
+#include "values/bcd.h"
 
 namespace shop::app {
 
@@ -46,6 +48,30 @@ void OpenTicketFile(Program& p);
 // A ticket's fields from its record's bytes (at least kTicketRecordSize), as
 // ReadTicket decodes them.
 void DecodeTicketRecord(std::span<const uint8_t> bytes, frame::TicketRecordVars& t);
+
+// The ticket record's fields, in the record's order.
+enum class TicketText { CustomerCode, TicketNumber, CustomerName, DropInStamp, CompleteStamp, SpareStamp, Location, SpareText };
+enum class TicketNumber { RecordStatus, Department, OperatorNumber, SpareInt2, SpareInt3 };
+enum class TicketAmount { Amount1, Amount2, Amount3, Amount4 };
+
+// A few fields of a ticket's record bytes (at least kTicketRecordSize), each
+// read on its own as DecodeTicketRecord reads it, the rest left undecoded.
+class TicketFields {
+ public:
+  explicit TicketFields(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  // Every byte of the text as stored.
+  std::string_view stored(TicketText field) const;
+  // The text as DecodeTicketRecord reads it (a telephone code trimmed).
+  std::string text(TicketText field) const;
+  int16_t number(TicketNumber field) const;
+  // The amount's stored bytes; DecodeShortBcd reads them as the full decoder.
+  std::span<const uint8_t, values::kShortBcdSize> storedAmount(TicketAmount field) const;
+  // The sum of the item lines' pieces.
+  int32_t pieces() const;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
 
 // Writes TicketRecord as record n under the record's lock: ticket_number
 // right-justified, location right-justified when it is a number above 0, the

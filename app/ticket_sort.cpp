@@ -54,22 +54,25 @@ namespace {
 constexpr size_t kReadPiece = 256 << 10;
 }  // namespace
 
-bool ReadEveryTicket(Program& p, const std::function<void(const frame::TicketRecordVars&)>& each) {
+bool ReadEveryTicket(Program& p, const std::function<void(std::span<const uint8_t>)>& each) {
   storage::RandomFile* f = storage::RandomFileAt(p, p.records.TicketFileNumber);
   if (f == nullptr || f->record_length < 1 || !f->file->refresh().ok()) return false;
   const size_t length = static_cast<size_t>(f->record_length);
   std::vector<uint8_t> piece(std::max(length, kReadPiece / length * length));
-  std::vector<uint8_t> record(std::max(length, kTicketRecordSize));
-  frame::TicketRecordVars ticket;
+  std::vector<uint8_t> record(std::max(length, kTicketRecordSize));  // a record short of the ticket's size
   for (uint64_t offset = 0;;) {
     size_t got = 0;
     if (!f->file->read(offset, piece.data(), piece.size(), &got).ok()) return false;
     for (size_t at = 0; at < got; at += length) {
       const size_t held = std::min(length, got - at);
-      std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(at), held, record.begin());
+      const std::span<const uint8_t> whole(piece.data() + at, held);
+      if (held >= kTicketRecordSize) {
+        each(whole);
+        continue;
+      }
+      std::copy(whole.begin(), whole.end(), record.begin());
       std::fill(record.begin() + static_cast<std::ptrdiff_t>(held), record.end(), 0);
-      DecodeTicketRecord(record, ticket);
-      each(ticket);
+      each(record);
     }
     if (got < piece.size()) return true;
     offset += got;

@@ -4,6 +4,7 @@
 // tables, and the sort's output removed afterwards.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,10 @@ void RequireReportOperatorList(Program& p);
 [[nodiscard]] bool HandTicketFileToSort(Program& p);
 
 // Every record of the open ticket file, read in one pass in file order and
-// handed to each decoded; a last record cut short reads as zero beyond the
-// file's end. False when the file is not open or cannot be read.
-[[nodiscard]] bool ReadEveryTicket(Program& p, const std::function<void(const frame::TicketRecordVars&)>& each);
+// handed to each as its bytes (at least kTicketRecordSize, to be read through
+// TicketFields); a last record cut short reads as zero beyond the file's end.
+// False when the file is not open or cannot be read.
+[[nodiscard]] bool ReadEveryTicket(Program& p, const std::function<void(std::span<const uint8_t>)>& each);
 
 // Closes the ticket file when it is open: index, data file, name released.
 void CloseTicketFileAfterReport(Program& p);

@@ -16,10 +16,7 @@
 //
 // Every figure is the best of BENCH_REPEAT runs (default 3), after one run
 // untimed, so each side reads from a warm cache.
-#include <poll.h>
-#include <pty.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +33,7 @@
 #include "app/program.h"
 #include "app/setup_files.h"
 #include "app/ticket_record.h"
+#include "bench/pty_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/env.h"
@@ -49,6 +47,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using shop::bench::BestOnPty;
+using shop::bench::ProcessFigure;
 
 constexpr int kSuiteRecords = 32766;
 constexpr int kCoreRecords = 1000000;
@@ -60,10 +60,7 @@ constexpr const char* kToday = "2026-06-15 10:30";
   std::exit(1);
 }
 
-int Repeats() {
-  const char* env = std::getenv("BENCH_REPEAT");
-  return env ? std::max(1, std::atoi(env)) : 3;
-}
+int Repeats() { return shop::bench::PtyRepeats(); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -287,76 +284,6 @@ const char* const kAgingSql =
     "avg(age), sum(total), count(*) FROM aged GROUP BY b;\n"
     "SELECT avg(age), sum(total), count(*), sum(location = ''), sum(location <> '') FROM aged;\n";
 
-struct ProcessFigure {
-  double seconds = 0;
-  long peak_kb = 0;
-};
-
-// A program on a pty of 80 x 25 in dir: each prompt's text, when it appears
-// in the program's output, gets its keys typed. Waits for the end.
-ProcessFigure RunOnPty(const fs::path& dir, const std::string& program,
-                       const std::vector<std::pair<std::string, std::string>>& script) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const auto start = Clock::now();
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) Fail("forkpty failed");
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SHOP_CLOCK", kToday, 1);
-    setenv("SHOP_PRINTER", (dir / "PRINTER.OUT").c_str(), 1);
-    setenv("PATH", "/usr/bin:/bin", 1);  // no E$KOR: leaving ends the program
-    // Through time(1): a fresh process of its own, so its peak memory is the
-    // program's alone (this child began as a copy of the bench).
-    execl("/usr/bin/time", "time", "-f", "%M", "-o", (dir / "PEAK.KB").c_str(), program.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string output;
-  size_t step = 0, searched = 0;
-  char buffer[65536];
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 10000) <= 0) Fail(program + " stopped answering");
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    output.append(buffer, static_cast<size_t>(got));
-    if (step < script.size()) {
-      const size_t at = output.find(script[step].first, searched);
-      if (at != std::string::npos) {
-        searched = at + script[step].first.size();
-        if (write(master, script[step].second.data(), script[step].second.size()) < 0) Fail("cannot type");
-        ++step;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
-  if (step != script.size() || !WIFEXITED(status)) {
-    std::ofstream(dir / "PTY.OUT", std::ios::binary) << output;
-    Fail(program + " did not run its script (its output in " + (dir / "PTY.OUT").string() + ")");
-  }
-  long peak_kb = 0;
-  std::ifstream(dir / "PEAK.KB") >> peak_kb;
-  return {Seconds(Clock::now() - start), peak_kb};
-}
-
-ProcessFigure BestOnPty(const fs::path& dir, const std::string& program,
-                        const std::vector<std::pair<std::string, std::string>>& script) {
-  ProcessFigure best{1e9, 0};
-  RunOnPty(dir, program, script);
-  for (int i = 0; i < Repeats(); ++i) {
-    const ProcessFigure f = RunOnPty(dir, program, script);
-    best.seconds = std::min(best.seconds, f.seconds);
-    best.peak_kb = std::max(best.peak_kb, f.peak_kb);
-  }
-  return best;
-}
-
 void ProgramFigures(const fs::path& dir, const std::string& bin) {
   const fs::path shop = dir / "shop";
   RunShell(ShellQuote(bin + "/shopdata") + " new " + ShellQuote(shop.string()) + " > /dev/null");
@@ -369,10 +296,10 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   // The programs with no menu program beside them: leaving ends them.
   const std::string locrpt = shop::testing::ProgramAlone(bin + "/locrpt");
   const std::string agingrpt = shop::testing::ProgramAlone(bin + "/agingrpt");
-  const ProcessFigure loc = BestOnPty(shop, locrpt, {{"Continue", "+"}, {"Paper", "-"}, {"Any Key", " "}});
-  const ProcessFigure start_only = BestOnPty(shop, locrpt, {{"Continue", "\x1b"}});
+  const ProcessFigure loc = BestOnPty(shop, locrpt, {{"Continue", "+"}, {"Paper", "-"}, {"Any Key", " "}}, kToday);
+  const ProcessFigure start_only = BestOnPty(shop, locrpt, {{"Continue", "\x1b"}}, kToday);
   const ProcessFigure aging =
-      BestOnPty(shop, agingrpt, {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}});
+      BestOnPty(shop, agingrpt, {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}}, kToday);
   const auto sql = [&](const char* text) {
     const fs::path script = dir / "query.sql";
     std::ofstream(script) << text;
@@ -388,7 +315,7 @@ void ProgramFigures(const fs::path& dir, const std::string& bin) {
   std::printf("locrpt   32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 0.5)"
               "  read once %6.3f s\n",
               loc.seconds, loc.peak_kb / 1024.0, sql_loc, loc.seconds / sql_loc, read_once);
-  std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 1.0)"
+  std::printf("agingrpt 32766 tickets  %6.3f s  peak %6.1f MB  sqlite3 shell %6.3f s  ratio %.2f (goal <= 0.4)"
               "  read once %6.3f s\n",
               aging.seconds, aging.peak_kb / 1024.0, sql_aging, aging.seconds / sql_aging, read_once);
   std::printf("locrpt started and left at once: %6.3f s  peak %6.1f MB\n", start_only.seconds, start_only.peak_kb / 1024.0);

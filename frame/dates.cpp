@@ -8,9 +8,11 @@
 
 namespace shop::frame {
 
-std::string Mid(const std::string& text, size_t pos, size_t len) {
-  return pos - 1 < text.size() ? text.substr(pos - 1, len) : std::string();
+std::string_view MidOf(std::string_view text, size_t pos, size_t len) {
+  return pos - 1 < text.size() ? text.substr(pos - 1, len) : std::string_view();
 }
+
+std::string Mid(const std::string& text, size_t pos, size_t len) { return std::string(MidOf(text, pos, len)); }
 
 namespace {
 
@@ -26,7 +28,7 @@ std::string TwoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
 }
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 constexpr int kThirtyDayMonths[] = {4, 6, 9, 11};
 
@@ -85,12 +87,15 @@ void ReadClock(FrameContext& p) {
 }
 
 std::string DateText(const std::string& mmddyy) {
-  const std::string date = IsBlank(Mid(mmddyy, 1, 6)) ? "000000" : mmddyy;
-  return Mid(date, 1, 2) + "/" + Mid(date, 3, 2) + "/" + Mid(date, 5, 2);
+  const std::string_view date = IsBlank(MidOf(mmddyy, 1, 6)) ? "000000" : std::string_view(mmddyy);
+  std::string text;
+  text.reserve(8);
+  text.append(MidOf(date, 1, 2)).append(1, '/').append(MidOf(date, 3, 2)).append(1, '/').append(MidOf(date, 5, 2));
+  return text;
 }
 
 void FormatDate(FrameContext& p, std::string& date) {
-  if (IsBlank(Mid(date, 1, 6))) date = "000000";
+  if (IsBlank(MidOf(date, 1, 6))) date = "000000";
   p.dates.FormattedDate = DateText(date);
 }
 

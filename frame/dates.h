@@ -5,6 +5,7 @@
 // themselves: a missing character counts as absent, a non-digit ends a number.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frame/context.h"
 
@@ -13,6 +14,8 @@ namespace shop::frame {
 // Characters pos (from 1) to pos + len - 1, as far as the text goes; empty
 // from pos 0 or past the end.
 std::string Mid(const std::string& text, size_t pos, size_t len = std::string::npos);
+// The same characters, in the text itself.
+std::string_view MidOf(std::string_view text, size_t pos, size_t len = std::string_view::npos);
 
 // MM/DD/YY of the first six characters of a date MMDDYY; a blank or empty
 // date reads as "000000".

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dynamic_library.h"
 #include "platform/env.h"
 #include "print/print_render.h"
 #include "platform/status.h"
@@ -55,9 +56,12 @@ double BaselineOf(int line, const PageGeometry& geometry);
 class PdfPageWriter {
  public:
   // The document's bytes go to out, which is false when they could not be
-  // written; name is the document's title and names it in messages.
+  // written; name is the document's title and names it in messages. The
+  // drawing library is loaded through libraries; without it, an error
+  // telling what to install.
   using Output = std::function<bool(std::string_view bytes)>;
-  static Status Open(Output out, const std::string& name, const Paper& paper, std::unique_ptr<PdfPageWriter>* writer);
+  static Status Open(Output out, const std::string& name, const Paper& paper, std::unique_ptr<PdfPageWriter>* writer,
+                     platform::LibraryLoader& libraries = platform::HostLibraries());
   ~PdfPageWriter();
   PdfPageWriter(const PdfPageWriter&) = delete;
   PdfPageWriter& operator=(const PdfPageWriter&) = delete;
@@ -83,7 +87,7 @@ class PdfPageWriter {
 class PdfJob {
  public:
   static Status Open(PdfPageWriter::Output out, const std::string& name, const Paper& paper, int printer_type,
-                     std::unique_ptr<PdfJob>* job);
+                     std::unique_ptr<PdfJob>* job, platform::LibraryLoader& libraries = platform::HostLibraries());
   void feed(std::string_view bytes) { interpreter_.feed(bytes); }
   // The last page and the end of the document.
   Status finish();

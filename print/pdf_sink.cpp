@@ -35,14 +35,16 @@ bool WriteOut(int fd, std::string_view bytes, const std::string& name, Status* s
 
 }  // namespace
 
-platform::PageSinkMaker PdfPageSinks(const Environment& env) {
+platform::PageSinkMaker PdfPageSinks(const Environment& env) { return PdfPageSinksWith(env, platform::HostLibraries()); }
+
+platform::PageSinkMaker PdfPageSinksWith(const Environment& env, platform::LibraryLoader& libraries) {
   Paper paper;
   const Status paper_status = PaperSetting(env, &paper);
-  return [paper, paper_status](std::function<bool(std::string_view)> out, const std::string& name, int printer_type,
-                               std::unique_ptr<platform::PageSink>* sink) {
+  return [paper, paper_status, &libraries](std::function<bool(std::string_view)> out, const std::string& name,
+                                           int printer_type, std::unique_ptr<platform::PageSink>* sink) {
     if (!paper_status.ok()) return paper_status;
     std::unique_ptr<PdfJob> job;
-    if (Status s = PdfJob::Open(std::move(out), name, paper, printer_type, &job); !s.ok()) return s;
+    if (Status s = PdfJob::Open(std::move(out), name, paper, printer_type, &job, libraries); !s.ok()) return s;
     *sink = std::make_unique<PdfSink>(std::move(job));
     return Status::Ok();
   };

@@ -11,8 +11,10 @@
 namespace shop::print {
 
 // The sinks of SHOP_PRINTER=pdf:DIR, on the paper of SHOP_PAPER (a paper
-// setting it does not know makes every job fail with the setting named).
+// setting it does not know makes every job fail with the setting named),
+// the drawing library loaded through libraries when a job starts.
 platform::PageSinkMaker PdfPageSinks(const Environment& env);
+platform::PageSinkMaker PdfPageSinksWith(const Environment& env, platform::LibraryLoader& libraries);
 
 // Renders a captured printer file (the bytes a report sent) to a PDF file as
 // printer type N prints them; the codes dropped and the page count are told.

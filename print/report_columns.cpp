@@ -1,5 +1,7 @@
 #include "print/report_columns.h"
 
+#include <string_view>
+
 #include "frame/dates.h"
 #include "values/decimal_text.h"
 #include "values/print_mask.h"
@@ -7,10 +9,19 @@
 namespace shop::print {
 namespace {
 
-const std::string kTelephoneCodeMask = "\\ \\_-\\     \\";
-const std::string kNameCodeMask = "\\     \\_,\\ \\";
+const values::PrintMask kTelephoneCodeMask("\\ \\_-\\     \\");
+const values::PrintMask kNameCodeMask("\\     \\_,\\ \\");
 
-int PartValue(const std::string& text, size_t first) { return values::NumericValue(frame::Mid(text, first, 2)).toInt16(); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The numeric value of the two characters from first (from 1); two digits,
+// or a blank and a digit, are read at once.
+int PartValue(const std::string& text, size_t first) {
+  const std::string_view part = frame::MidOf(text, first, 2);
+  if (part.size() == 2 && (IsDigit(part[0]) || part[0] == ' ') && IsDigit(part[1]))
+    return (part[0] == ' ' ? 0 : part[0] - '0') * 10 + (part[1] - '0');
+  return values::NumericValue(part).toInt16();
+}
 
 // 30 days a month, from the start of the year.
 int MonthDays(int month, int day) { return 30 * month + day - 30; }
@@ -33,13 +44,13 @@ int AgeDays(const std::string& today, const std::string& mmddyy) {
 }
 
 std::string NameCodeColumn(const std::string& text) {
-  return values::FormatWithMask(kNameCodeMask, {text.substr(0, 7), Last(text, 3)});
+  return kNameCodeMask.format({text.substr(0, 7), Last(text, 3)});
 }
 
 std::string CustomerCodeColumn(const std::string& code, TelephoneTest test) {
   const std::string tested = test == TelephoneTest::kWholeCode ? code : frame::Mid(code, 1, 7);
   if (values::NumericValue(tested) > values::Decimal(0)) {
-    return values::FormatWithMask(kTelephoneCodeMask, {code.substr(0, 3), frame::Mid(code, 4, 7)});
+    return kTelephoneCodeMask.format({code.substr(0, 3), frame::Mid(code, 4, 7)});
   }
   return NameCodeColumn(code);
 }

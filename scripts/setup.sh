@@ -11,7 +11,8 @@
 # sudo, no apt-get) is named for installing by hand, and the script fails.
 set -euo pipefail
 
-# libcairo2-dev and fonts-dejavu-core: reports rendered as PDF pages.
+# libcairo2-dev (its headers; the programs load libcairo2 only for a PDF job)
+# and fonts-dejavu-core: reports rendered as PDF pages.
 build=(cmake g++ make pkg-config libncurses-dev libcairo2-dev fonts-dejavu-core)
 # libsqlite3-dev and sqlite3: the benchmarks' comparisons, built by the test
 # command; tmux and ncurses-term (the terminal descriptions of tmux and screen

@@ -1,6 +1,7 @@
 #include "values/decimal_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace shop::values {
@@ -47,21 +48,34 @@ Decimal NumericValue(std::string_view text) {
   return Decimal::FromParts(negative, magnitude, static_cast<int>(exponent));
 }
 
-std::string DecimalText(const Decimal& number) {
-  std::string text = number.isNegative() ? "-" : " ";
-  if (number.isZero()) return text + "0";
-  std::string digits = std::to_string(number.coefficient());
-  const std::size_t kept = digits.find_last_not_of('0') + 1;
-  // Value = digits x 10^exponent once the trailing zeros are gone.
-  const long exponent = number.exponent() + static_cast<long>(digits.size() - kept);
-  digits.resize(kept);
-  const long whole_digits = static_cast<long>(kept) + exponent;
-  if (exponent >= 0) return text + digits + std::string(static_cast<std::size_t>(exponent), '0');
-  if (whole_digits > 0) {
-    const auto split = static_cast<std::size_t>(whole_digits);
-    return text + digits.substr(0, split) + "." + digits.substr(split);
+void AppendDecimalText(std::string& out, const Decimal& number) {
+  out += number.isNegative() ? '-' : ' ';
+  if (number.isZero()) {
+    out += '0';
+    return;
   }
-  return text + "." + std::string(static_cast<std::size_t>(-whole_digits), '0') + digits;
+  char text[24];
+  const std::size_t count = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, number.coefficient()).ptr - text);
+  std::size_t kept = count;
+  while (text[kept - 1] == '0') --kept;  // a coefficient above 0 has a digit that is not
+  const std::string_view digits(text, kept);
+  // Value = digits x 10^exponent once the trailing zeros are gone.
+  const long exponent = number.exponent() + static_cast<long>(count - kept);
+  const long whole_digits = static_cast<long>(kept) + exponent;
+  if (exponent >= 0) {
+    out.append(digits).append(static_cast<std::size_t>(exponent), '0');
+  } else if (whole_digits > 0) {
+    const auto split = static_cast<std::size_t>(whole_digits);
+    out.append(digits.substr(0, split)).append(1, '.').append(digits.substr(split));
+  } else {
+    out.append(1, '.').append(static_cast<std::size_t>(-whole_digits), '0').append(digits);
+  }
+}
+
+std::string DecimalText(const Decimal& number) {
+  std::string text;
+  AppendDecimalText(text, number);
+  return text;
 }
 
 }  // namespace shop::values

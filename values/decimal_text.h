@@ -19,5 +19,7 @@ Decimal NumericValue(std::string_view text);
 // significant digits (" 0", " 12.75", " 1200"). NumericValue reads it back to
 // the same number.
 std::string DecimalText(const Decimal& number);
+// The same text, appended to out.
+void AppendDecimalText(std::string& out, const Decimal& number);
 
 }  // namespace shop::values

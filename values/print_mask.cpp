@@ -1,17 +1,13 @@
 #include "values/print_mask.h"
 
+#include <cstdint>
+
 #include "values/decimal_text.h"
 
 namespace shop::values {
 namespace {
 
-struct NumberField {
-  std::size_t whole_positions = 0;  // left of the point, "$" and commas included
-  int decimals = 0;
-  bool point = false;
-  bool commas = false;
-  bool dollar = false;
-};
+using NumberField = PrintMask::NumberField;
 
 // Reads a number field starting at mask[i]; i is left just after it.
 NumberField ReadNumberField(std::string_view mask, std::size_t& i) {
@@ -44,78 +40,150 @@ std::size_t TextFieldWidth(std::string_view mask, std::size_t i) {
   return close - i + 1;
 }
 
-std::string GroupThousands(const std::string& digits) {
-  std::string grouped;
+// The whole digits onto line, with a comma every three where commas is set.
+void AppendWhole(std::string& line, std::string_view digits, bool commas) {
   for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
-    grouped += digits[k];
+    if (commas && k > 0 && (digits.size() - k) % 3 == 0) line += ',';
+    line += digits[k];
   }
-  return grouped;
 }
 
-std::string FormatNumber(const NumberField& field, const Decimal& number) {
-  const Decimal value = number.rounded(field.decimals);
-  const std::string text = DecimalText(value).substr(1);  // digits and point only
-  const std::size_t point = text.find('.');
-  std::string whole = text.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-  fraction.resize(static_cast<std::size_t>(field.decimals), '0');
-  if (field.commas) whole = GroupThousands(whole);
+// Whether the number has digits below the field's last decimal (its
+// coefficient does not end in zeros down to that place).
+bool NeedsRounding(const Decimal& number, int decimals) {
+  const long drop = -long{decimals} - number.exponent();
+  if (number.isZero() || drop <= 0) return false;
+  if (drop >= Decimal::kDigits) return true;
+  std::int64_t unit = 1;
+  for (long k = 0; k < drop; ++k) unit *= 10;
+  return number.coefficient() % unit != 0;
+}
 
-  std::string lead = value.isNegative() ? "-" : "";
-  if (field.dollar) lead += '$';
-  if (whole.empty() && lead.size() < field.whole_positions) whole = "0";
-  std::string body = lead + whole;
-  if (body.size() > field.whole_positions) {
-    body.insert(0, "%");
+// A number laid out in its field from its digits: whole (none for a number
+// below 1) and fraction, as the decimal text has them.
+void AppendLaidOut(std::string& line, const NumberField& field, bool negative, std::string_view whole,
+                   std::string_view fraction) {
+  const std::size_t lead = (negative ? 1 : 0) + (field.dollar ? 1 : 0);
+  if (whole.empty() && lead < field.whole_positions) whole = "0";
+  const std::size_t whole_width = whole.size() + (field.commas && !whole.empty() ? (whole.size() - 1) / 3 : 0);
+  const std::size_t body = lead + whole_width;
+  if (body > field.whole_positions) {
+    line += '%';
   } else {
-    body.insert(0, field.whole_positions - body.size(), ' ');
+    line.append(field.whole_positions - body, ' ');
   }
-  if (field.point) body += "." + fraction;
-  return body;
+  if (negative) line += '-';
+  if (field.dollar) line += '$';
+  AppendWhole(line, whole, field.commas);
+  if (!field.point) return;
+  line += '.';
+  const auto decimals = static_cast<std::size_t>(field.decimals);
+  line.append(fraction.substr(0, decimals));
+  if (fraction.size() < decimals) line.append(decimals - fraction.size(), '0');
 }
 
-std::string FormatText(std::size_t width, const std::string& text) {
-  std::string cut = text.substr(0, width);
-  cut.resize(width, ' ');
-  return cut;
+void AppendNumber(std::string& line, const NumberField& field, const Decimal& number) {
+  const Decimal value = NeedsRounding(number, field.decimals) ? number.rounded(field.decimals) : number;
+  std::string text;
+  AppendDecimalText(text, value);
+  const std::string_view digits = std::string_view(text).substr(1);  // digits and point only
+  const std::size_t point = digits.find('.');
+  const std::string_view fraction = point == std::string_view::npos ? "" : digits.substr(point + 1);
+  AppendLaidOut(line, field, value.isNegative(), digits.substr(0, point), fraction);
 }
 
-Decimal AsNumber(const MaskValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return NumericValue(*text);
-  return std::get<Decimal>(value);
+// The digits of a text that is a whole number as it stands (blanks, then at
+// most 14 digits, then nothing or a character that ends the number), without
+// its leading zeros; false for any other text.
+bool PlainWholeDigits(std::string_view text, std::string_view* digits) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::size_t end = first;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == first || end - first > static_cast<std::size_t>(Decimal::kDigits)) return false;
+  if (end < text.size() && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) return false;
+  while (first + 1 < end && text[first] == '0') ++first;  // zero keeps its "0"
+  *digits = text.substr(first, end - first);
+  return true;
 }
 
-std::string AsText(const MaskValue& value) {
-  if (const auto* number = std::get_if<Decimal>(&value)) return DecimalText(*number);
-  return std::get<std::string>(value);
+// A text given to a number field, as its numeric value.
+void AppendTextAsNumber(std::string& line, const NumberField& field, const std::string& text) {
+  std::string_view digits;
+  if (PlainWholeDigits(text, &digits)) {
+    AppendLaidOut(line, field, false, digits, "");
+  } else {
+    AppendNumber(line, field, NumericValue(text));
+  }
+}
+
+// The text cut or blank-padded to width, onto line.
+void AppendText(std::string& line, std::size_t width, std::string_view text) {
+  const std::string_view cut = text.substr(0, width);
+  line.append(cut);
+  line.append(width - cut.size(), ' ');
+}
+
+void AppendField(std::string& line, std::size_t text_width, const NumberField& number, const MaskValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  if (text_width > 0) {
+    AppendText(line, text_width, text ? std::string_view(*text) : DecimalText(std::get<Decimal>(value)));
+  } else {
+    if (text) {
+      AppendTextAsNumber(line, number, *text);
+    } else {
+      AppendNumber(line, number, std::get<Decimal>(value));
+    }
+  }
 }
 
 }  // namespace
 
-std::string FormatWithMask(std::string_view mask, const std::vector<MaskValue>& values) {
-  std::string line;
-  std::size_t next_value = 0;
+PrintMask::PrintMask(std::string_view mask) {
   std::size_t i = 0;
   while (i < mask.size()) {
     const char c = mask[i];
     if (c == '_') {
-      line += i + 1 < mask.size() ? mask[i + 1] : '_';
+      addLiteral(i + 1 < mask.size() ? mask[i + 1] : '_');
       i += 2;
     } else if (const std::size_t width = c == '\\' ? TextFieldWidth(mask, i) : 0; width > 0) {
-      if (next_value == values.size()) break;
-      line += FormatText(width, AsText(values[next_value++]));
+      pieces_.push_back({Kind::kText, {}, width, {}});
+      width_ += width;
       i += width;
     } else if (StartsNumberField(mask, i)) {
-      if (next_value == values.size()) break;
       const NumberField field = ReadNumberField(mask, i);
-      line += FormatNumber(field, AsNumber(values[next_value++]));
+      pieces_.push_back({Kind::kNumber, {}, 0, field});
+      width_ += field.whole_positions + (field.point ? 1 + static_cast<std::size_t>(field.decimals) : 0);
     } else {
-      line += c;
+      addLiteral(c);
       ++i;
     }
   }
+}
+
+void PrintMask::addLiteral(char c) {
+  if (pieces_.empty() || pieces_.back().kind != Kind::kLiteral) pieces_.push_back({Kind::kLiteral, {}, 0, {}});
+  pieces_.back().literal += c;
+  ++width_;
+}
+
+std::string PrintMask::format(std::span<const MaskValue> values) const {
+  std::string line;
+  line.reserve(width_);
+  std::size_t next_value = 0;
+  for (const Piece& piece : pieces_) {
+    if (piece.kind == Kind::kLiteral) {
+      line += piece.literal;
+      continue;
+    }
+    if (next_value == values.size()) break;
+    AppendField(line, piece.kind == Kind::kText ? piece.width : 0, piece.number, values[next_value++]);
+  }
   return line;
+}
+
+std::string FormatWithMask(std::string_view mask, const std::vector<MaskValue>& values) {
+  return PrintMask(mask).format(values);
 }
 
 }  // namespace shop::values

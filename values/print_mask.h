@@ -24,6 +24,9 @@
 // ends before the first field left without a value; values beyond the mask's
 // fields are left out. A text given to a number field is printed as its
 // numeric value; a number given to a text field as its decimal text.
+#include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +37,37 @@
 namespace shop::values {
 
 using MaskValue = std::variant<std::string, Decimal>;
+
+// A mask read once into its pieces, for a line printed again and again.
+class PrintMask {
+ public:
+  explicit PrintMask(std::string_view mask);
+  // The line of the values, as FormatWithMask gives it.
+  std::string format(std::span<const MaskValue> values) const;
+  std::string format(std::initializer_list<MaskValue> values) const { return format(std::span(values)); }
+  std::string format(const std::vector<MaskValue>& values) const { return format(std::span(values)); }
+
+  struct NumberField {
+    std::size_t whole_positions = 0;  // left of the point, "$" and commas included
+    int decimals = 0;
+    bool point = false;
+    bool commas = false;
+    bool dollar = false;
+  };
+
+ private:
+  enum class Kind { kLiteral, kText, kNumber };
+  struct Piece {
+    Kind kind;
+    std::string literal;      // kLiteral: printed as it stands
+    std::size_t width = 0;    // kText
+    NumberField number;       // kNumber
+  };
+  void addLiteral(char c);
+
+  std::vector<Piece> pieces_;
+  std::size_t width_ = 0;  // of a line with every field filled and fitting
+};
 
 std::string FormatWithMask(std::string_view mask, const std::vector<MaskValue>& values);
 

@@ -23,9 +23,9 @@ const std::string kColumnHeading =
     "Cust Code    Name           Department      Ticket"
     "  Lctn      Pcs    Total  Oper  Drop In  Complete "
     " Current Over 30 Over 60 Over 90";
-const std::string kDetailMask =
-    "\\            \\  ######  \\    \\   #### #####.##  \\  \\  \\      \\  \\      \\";
-const std::string kSubtotalMask = "<<  \\              \\  TOTALS ###### #######.## >>>>>";
+const values::PrintMask kDetailMask(
+    "\\            \\  ######  \\    \\   #### #####.##  \\  \\  \\      \\  \\      \\");
+const values::PrintMask kSubtotalMask("<<  \\              \\  TOTALS ###### #######.## >>>>>");
 const std::string kColumnsMask = "####### ####### ####### #######";
 const std::array<const char*, 4> kChoiceTexts = {"OVER 30", "OVER 60", "OVER 90", "ALL"};
 const std::array<const char*, 4> kColumnNames = {"current", "over30", "over60", "over90"};
@@ -34,7 +34,8 @@ constexpr int kCodeColumn = 1;
 constexpr int kNameColumn = 14;
 constexpr int kDetailColumn = 29;
 constexpr std::array<int, 4> kAgeColumns = {105, 112, 119, 125};
-constexpr std::array<const char*, 4> kAgeMasks = {"##", "##", "##", "######"};
+const std::array<values::PrintMask, 4> kAgeMasks = {values::PrintMask("##"), values::PrintMask("##"),
+                                                    values::PrintMask("##"), values::PrintMask("######")};
 constexpr int kAveragesColumn = 102;
 constexpr int kValuesColumn = 100;
 constexpr int kStarsColumn = 57;
@@ -114,7 +115,7 @@ void AgingReport::endOfRun() {
                                   {"pieces", std::to_string(group_pieces_)},
                                   {"total", ui::AmountText(group_total_)}}));
     ui::PrintLineBuilder line;
-    line.textAt(kDetailColumn, FormatWithMask(kSubtotalMask, {previous_name_, Decimal(group_pieces_), group_total_}));
+    line.textAt(kDetailColumn, kSubtotalMask.format({previous_name_, std::to_string(group_pieces_), group_total_}));
     pager_.line(line.bytes());
   }
   group_tickets_ = 0;
@@ -147,7 +148,7 @@ void AgingReport::detailRow(const AgingTicket& t, bool complete, int age, int ag
 void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   const bool complete = !text::TrimBlanks(t.location).empty();
   const int age_column = column(age);
-  detailRow(t, complete, age, age_column);
+  if (rows_) detailRow(t, complete, age, age_column);  // the cells only for a CSV device
   ui::PrintLineBuilder line;
   if (new_group) {
     line.textAt(kCodeColumn, print::CustomerCodeColumn(t.customer_code, print::TelephoneTest::kWholeCode))
@@ -155,21 +156,16 @@ void AgingReport::detail(const AgingTicket& t, bool new_group, int age) {
   }
   ++group_tickets_;
   ++(complete ? complete_ : in_process_);
-  const std::vector<MaskValue> fields = {t.department,
-                                         values::NumericValue(t.ticket_number),
-                                         complete ? frame::RightJustified(t.location, 6) : "",
-                                         Decimal(t.pieces),
-                                         t.total,
-                                         t.operator_text,
-                                         t.drop_in,
-                                         complete ? t.completed : ""};
-  line.textAt(kDetailColumn, FormatWithMask(kDetailMask, fields));
+  line.textAt(kDetailColumn, kDetailMask.format({t.department, t.ticket_number,
+                                                  complete ? frame::RightJustified(t.location, 6) : "",
+                                                  std::to_string(t.pieces), t.total, t.operator_text, t.drop_in,
+                                                  complete ? t.completed : ""}));
   if (age_column >= 0) {
     const size_t i = static_cast<size_t>(age_column);
     bucket_value_[i] += t.total;
     ++bucket_count_[i];
     bucket_days_[i] += age;
-    line.textAt(kAgeColumns[i], FormatWithMask(kAgeMasks[i], {Decimal(age)}));
+    line.textAt(kAgeColumns[i], kAgeMasks[i].format({std::to_string(age)}));
   }
   group_total_ += t.total;
   group_pieces_ += t.pieces;

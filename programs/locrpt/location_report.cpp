@@ -11,7 +11,6 @@ namespace {
 
 using values::Decimal;
 using values::FormatWithMask;
-using values::NumericValue;
 
 using ui::kLineEnd;
 using ui::kFormFeed;
@@ -22,9 +21,9 @@ const std::string kFirstHeading =
 const std::string kColumnHeadings =
     "Loctn    Department      Ticket#  Customer    Drop In   Oper  Complete  Pieces    Total   "
     "    Ticket#   Customer   Location";
-const std::string kLeftMask =
-    "\\     \\  \\            \\  ######   \\        \\  \\      \\  \\  \\  \\      \\  ####   #####.##   ";
-const std::string kRightMask = "|  ######     \\        \\  \\    \\";
+const values::PrintMask kLeftMask(
+    "\\     \\  \\            \\  ######   \\        \\  \\      \\  \\  \\  \\      \\  ####   #####.##   ");
+const values::PrintMask kRightMask("|  ######     \\        \\  \\    \\");
 const std::string kNoLocation = "*None*";
 constexpr int kClosingStarsColumn = 55;
 
@@ -59,15 +58,18 @@ std::string LocationReport::mark(const std::string& location) const {
 }
 
 void LocationReport::line(const LocationSide& left, const TicketSide& right) {
-  row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
-       ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
-       std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
-       right.location});
-  std::string out = kLineEnd;
-  out += FormatWithMask(kLeftMask, {frame::RightJustified(mark(left.location), 7), left.department,
-                                    NumericValue(left.ticket_number), Trimmed(left.customer_name), left.drop_in,
-                                    left.operator_text, left.completed, Decimal(left.pieces), left.value});
-  out += FormatWithMask(kRightMask, {NumericValue(right.ticket_number), Trimmed(right.customer_name),
+  if (rows_)  // the cells only for a CSV device
+    row({Trimmed(left.location), left.department, left.ticket_number, left.customer_name,
+         ui::IsoDate(left.drop_in_stamp), left.operator_text, ui::IsoDate(left.complete_stamp),
+         std::to_string(left.pieces), ui::AmountText(left.value), right.ticket_number, right.customer_name,
+         right.location});
+  std::string out;
+  out.reserve(kLineWidth + kLineEnd.size());
+  out += kLineEnd;
+  out += kLeftMask.format({frame::RightJustified(mark(left.location), 7), left.department,
+                                    left.ticket_number, Trimmed(left.customer_name), left.drop_in,
+                                    left.operator_text, left.completed, std::to_string(left.pieces), left.value});
+  out += kRightMask.format({right.ticket_number, Trimmed(right.customer_name),
                                      frame::RightJustified(right.location, 6)});
   pager_.line(out);
   previous_location_ = left.location;

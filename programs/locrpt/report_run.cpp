@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +14,13 @@
 #include "app/ticket_record.h"
 #include "app/ticket_sort.h"
 #include "frame/dates.h"
+#include "print/kept_fields.h"
 #include "programs/locrpt/location_report.h"
 #include "storage/keyed_access.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-#include "values/bcd.h"
 #include "values/decimal_text.h"
 
 namespace shop::locrpt {
@@ -47,29 +49,8 @@ std::string Formatted(Program& p, std::string date) {
   return p.dates.FormattedDate;
 }
 
-// A text field as the record holds it, its N bytes kept without a heap
-// block: the report holds one set of these a ticket.
-template <size_t N>
-class FieldText {
- public:
-  explicit FieldText(const std::string& text) { std::copy_n(text.begin(), std::min(text.size(), N), chars_.begin()); }
-  std::string text() const { return std::string(chars_.data(), N); }
-  std::string_view view() const { return std::string_view(chars_.data(), N); }
-
- private:
-  std::array<char, N> chars_{};
-};
-
-// An amount in the record's short stored form: every amount the record holds
-// reads back as it was read.
-class StoredAmount {
- public:
-  explicit StoredAmount(const values::Decimal& amount) : bytes_(values::EncodeShortBcd(amount)) {}
-  values::Decimal value() const { return values::DecodeShortBcd(bytes_).value; }
-
- private:
-  std::array<uint8_t, values::kShortBcdSize> bytes_;
-};
+using print::FieldText;
+using print::StoredAmount;
 
 // What either side of the report prints of a ticket, as the one pass over
 // the ticket file read it.
@@ -87,17 +68,18 @@ struct ReportTicket {
 };
 static_assert(sizeof(ReportTicket) <= 60, "a ticket of the report stays small");
 
-ReportTicket ReportTicketOf(const frame::TicketRecordVars& t) {
-  return {t.pieces,
-          t.department,
-          t.operator_number,
-          FieldText<6>(t.location),
-          FieldText<6>(t.ticket_number),
-          FieldText<10>(t.customer_name),
-          FieldText<10>(t.drop_in_stamp),
-          FieldText<10>(t.complete_stamp),
-          StoredAmount(t.amount_1),
-          StoredAmount(t.amount_4)};
+ReportTicket ReportTicketOf(const app::TicketFields& t) {
+  using app::TicketText;
+  return {t.pieces(),
+          t.number(app::TicketNumber::Department),
+          t.number(app::TicketNumber::OperatorNumber),
+          FieldText<6>(t.stored(TicketText::Location)),
+          FieldText<6>(t.stored(TicketText::TicketNumber)),
+          FieldText<10>(t.stored(TicketText::CustomerName)),
+          FieldText<10>(t.stored(TicketText::DropInStamp)),
+          FieldText<10>(t.stored(TicketText::CompleteStamp)),
+          StoredAmount(t.storedAmount(app::TicketAmount::Amount1)),
+          StoredAmount(t.storedAmount(app::TicketAmount::Amount4))};
 }
 
 // The tickets on hand in file order, and the two orders of them (positions
@@ -114,8 +96,9 @@ bool ReadTickets(Program& p, ReportTickets& r) {
   uint64_t held = 0;  // the records on file, a last one cut short included
   static_cast<void>(app::RecordPastEnd(p, p.records.TicketFileNumber, 1, &held));
   r.tickets.reserve(static_cast<size_t>(std::min<uint64_t>(held, storage::kMaxRecordNumber)));
-  const bool read = app::ReadEveryTicket(p, [&r](const frame::TicketRecordVars& t) {
-    if (t.record_status == kOnHand) r.tickets.push_back(ReportTicketOf(t));
+  const bool read = app::ReadEveryTicket(p, [&r](std::span<const uint8_t> bytes) {
+    const app::TicketFields t(bytes);
+    if (t.number(app::TicketNumber::RecordStatus) == kOnHand) r.tickets.push_back(ReportTicketOf(t));
   });
   const std::string name = storage::RandomFileAt(p, p.records.TicketFileNumber)->file->name();
   app::CloseTicketFileAfterReport(p);
@@ -123,29 +106,47 @@ bool ReadTickets(Program& p, ReportTickets& r) {
   return read;
 }
 
-// The positions of tickets ordered by before; equal ones keep file order.
-template <class Before>
-std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Before before) {
-  std::vector<uint32_t> order(tickets.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&tickets, &before](uint32_t a, uint32_t b) {
-    if (before(tickets[a], tickets[b])) return true;
-    return !before(tickets[b], tickets[a]) && a < b;
-  });
+// A ticket's sort keys as bytes in one piece (compared as the texts' bytes
+// are), beside its position in file order; equal keys keep file order.
+template <size_t N>
+struct SortEntry {
+  std::array<char, N> key;
+  uint32_t position;
+  bool operator<(const SortEntry& other) const {
+    if (const int order = std::memcmp(key.data(), other.key.data(), N); order != 0) return order < 0;
+    return position < other.position;
+  }
+};
+
+// The positions of tickets in the order of their keys (each entry's key
+// filled by fill); sorting the keys themselves keeps the sort's reads in
+// sequence.
+template <size_t N, class Fill>
+std::vector<uint32_t> Ordered(const std::vector<ReportTicket>& tickets, Fill fill) {
+  std::vector<SortEntry<N>> entries(tickets.size());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    fill(tickets[i], entries[i].key.data());
+    entries[i].position = i;
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = entries[i].position;
   return order;
 }
 
 // Location as stored (its bytes), then department, then the stored ticket
 // number.
-bool LocationBefore(const ReportTicket& a, const ReportTicket& b) {
-  if (const int order = a.location.view().compare(b.location.view()); order != 0) return order < 0;
-  if (a.department != b.department) return a.department < b.department;
-  return a.ticket_number.view() < b.ticket_number.view();
+constexpr size_t kLocationKey = 6 + 2 + 6;  // location, department, ticket
+void FillLocationKey(const ReportTicket& t, char* key) {
+  const auto department = static_cast<uint16_t>(static_cast<uint16_t>(t.department) ^ 0x8000u);  // in signed order
+  key = std::ranges::copy(t.location.view(), key).out;
+  *key++ = static_cast<char>(department >> 8);
+  *key++ = static_cast<char>(department & 0xFF);
+  std::ranges::copy(t.ticket_number.view(), key);
 }
 
-bool TicketBefore(const ReportTicket& a, const ReportTicket& b) {
-  return a.ticket_number.view() < b.ticket_number.view();
-}
+constexpr size_t kTicketKey = 6;
+void FillTicketKey(const ReportTicket& t, char* key) { std::ranges::copy(t.ticket_number.view(), key); }
 
 // The location order with its line on the screen, the tickets read for it;
 // false after the error bar (no ticket on hand) or the read error, and an
@@ -158,14 +159,14 @@ bool LocationOrderShown(Program& p, ReportTickets& r) {
     ui::WaitForEsc(p);
     return false;
   }
-  r.by_location = Ordered(r.tickets, LocationBefore);
+  r.by_location = Ordered<kLocationKey>(r.tickets, FillLocationKey);
   ShowFinished(p, kSortRow, kLocationOrderLabel);
   return true;
 }
 
 void TicketOrderShown(Program& p, ReportTickets& r) {
   ShowStep(p, kSecondSortRow, kTicketOrderLabel);
-  r.by_ticket = Ordered(r.tickets, TicketBefore);
+  r.by_ticket = Ordered<kTicketKey>(r.tickets, FillTicketKey);
   ShowFinished(p, kSecondSortRow, kTicketOrderLabel);
 }
 
@@ -199,6 +200,10 @@ void PrintReport(Program& p, const ReportTickets& r) {
   LocationReport report(app::ReportHeadOf(p), out.sink(), csv.sink());
   report.begin();
   for (size_t i = 0; i < r.by_location.size(); ++i) {
+    if (const size_t ahead = i + print::kReadAhead; ahead < r.by_location.size()) {
+      print::ReadAhead(r.tickets[r.by_location[ahead]]);
+      print::ReadAhead(r.tickets[r.by_ticket[ahead]]);
+    }
     report.line(LocationSideOf(p, r.tickets[r.by_location[i]]), TicketSideOf(r.tickets[r.by_ticket[i]]));
   }
   report.end();

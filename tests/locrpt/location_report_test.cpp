@@ -121,6 +121,20 @@ TEST_F(LocationReportTest, OrdersBothSidesByTheSortsKeysWithFileOrderOnTies) {
   }
 }
 
+// Keys compare byte by byte as unsigned: a location led by a byte above 127
+// comes after one led by Z. Both sides list LOW first (ticket 1), so HIGH
+// shows first only when the location order puts it first.
+TEST_F(LocationReportTest, OrdersHighBytesAfterLowOnes) {
+  writeShop({{1, "5550001", "2", "HIGH", 1, "061026", "", "\xC4" "1", 1, 1, 100, 0},
+             {1, "5550002", "1", "LOW", 1, "061026", "", "Z1", 1, 1, 100, 0}});
+  ASSERT_TRUE(printer.open().ok());
+  RunLocationReport(p);
+  ASSERT_TRUE(printer.close().ok());
+  const std::string out = printed();
+  ASSERT_NE(out.find("HIGH"), std::string::npos);
+  EXPECT_LT(out.find("LOW"), out.find("HIGH"));
+}
+
 // The tickets are ordered in memory: no work file is made, so no station
 // number is too large for a work file's name.
 TEST_F(LocationReportTest, StationsTwelveAndThirtySixPrintTheirReportsAndLeaveNoFile) {

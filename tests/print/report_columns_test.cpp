@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AgeCase{"03/15/26", "031525", 365}, AgeCase{"06/15/26", "123199", 9659},
                       AgeCase{"01/01/00", "123179", -29195},  // 79 is 2079
                       // blanks in a part count as 0
-                      AgeCase{"06/15/88", " 1 588", 160}));
+                      AgeCase{"06/15/88", " 1 588", 160},
+                      // a part read as a number: "1 " is 1, ".5" rounds to 1
+                      AgeCase{"06/15/88", "1 1588", 150}, AgeCase{"06/15/88", ".51588", 150}));
 
 TEST(CentredColumn, AnExactHalfGoesUpAndALongTextStartsLeftOfTheFirstColumn) {
   EXPECT_EQ(CentredColumn(93, 12), 41);  // 40.5

@@ -1,9 +1,13 @@
+#include <algorithm>
+
 #include "app/record_io.h"
 #include "app/ticket_record.h"
+#include "app/ticket_sort.h"
 
 #include "storage/keyed_access.h"
 #include "tests/case_name.h"
 #include "tests/records/records_test_support.h"
+#include "values/bcd.h"
 #include "values/decimal_text.h"
 
 namespace shop::app {
@@ -81,6 +85,63 @@ TEST_F(TicketTest, FieldsLieAtTheirOffsets) {
   EXPECT_EQ(std::vector<uint8_t>(d.begin() + 80, d.begin() + 84), (std::vector<uint8_t>{0x42, 0x12, 0x75, 0x00}));
   // item_pieces of line 3 at 96 + 32 + 12.
   EXPECT_EQ(d[140], 4);
+}
+
+// Each field read alone gives what the whole record's decoding gives, a
+// telephone code trimmed as there.
+TEST_F(TicketTest, FieldsReadAloneAsTheWholeRecordReadsThem) {
+  for (const std::string code : {"SMITHJ JOH", " 5551234  "}) {
+    p.records.TicketRecord = EveryFieldSet();
+    p.records.TicketRecord.customer_code = code;
+    ASSERT_TRUE(WriteTicket(p, 1).ok());
+    const std::vector<uint8_t>& d = bytes("TICKETS.DAT");
+    frame::TicketRecordVars whole;
+    DecodeTicketRecord(d, whole);
+    const TicketFields f(d);
+    using TT = TicketText;
+    const std::vector<std::pair<TicketText, const std::string*>> texts = {
+        {TT::TicketNumber, &whole.ticket_number}, {TT::CustomerName, &whole.customer_name},
+        {TT::DropInStamp, &whole.drop_in_stamp},  {TT::CompleteStamp, &whole.complete_stamp},
+        {TT::SpareStamp, &whole.spare_stamp},     {TT::Location, &whole.location},
+        {TT::SpareText, &whole.spare_text}};
+    for (const auto& [field, value] : texts) {
+      EXPECT_EQ(f.stored(field), *value);
+      EXPECT_EQ(f.text(field), *value);
+    }
+    EXPECT_EQ(f.text(TT::CustomerCode), whole.customer_code);
+    EXPECT_EQ(f.stored(TT::CustomerCode), std::string(d.begin() + 2, d.begin() + 12));
+    using TN = TicketNumber;
+    const std::vector<std::pair<TicketNumber, int16_t>> numbers = {
+        {TN::RecordStatus, whole.record_status}, {TN::Department, whole.department},
+        {TN::OperatorNumber, whole.operator_number}, {TN::SpareInt2, whole.spare_int_2},
+        {TN::SpareInt3, whole.spare_int_3}};
+    for (const auto& [field, value] : numbers) EXPECT_EQ(f.number(field), value);
+    using TA = TicketAmount;
+    const std::vector<std::pair<TicketAmount, values::Decimal>> amounts = {
+        {TA::Amount1, whole.amount_1}, {TA::Amount2, whole.amount_2}, {TA::Amount3, whole.amount_3},
+        {TA::Amount4, whole.amount_4}};
+    for (const auto& [field, value] : amounts) EXPECT_EQ(values::DecodeShortBcd(f.storedAmount(field)).value, value);
+    EXPECT_EQ(f.pieces(), whole.pieces);
+  }
+}
+
+// The one pass hands every record at the ticket's size, a last one cut short
+// with its bytes on file and zero beyond.
+TEST_F(TicketTest, OnePassHandsEveryRecordACutLastOneZeroBeyondTheFile) {
+  p.records.TicketRecord = EveryFieldSet();
+  ASSERT_TRUE(WriteTicket(p, 1).ok());
+  ASSERT_TRUE(WriteTicket(p, 2).ok());
+  constexpr size_t kHeld = 20;  // of record 2: up to its ticket number
+  std::vector<uint8_t>& d = bytes("TICKETS.DAT");
+  d.resize(kTicketRecordSize + kHeld);
+  std::vector<std::vector<uint8_t>> seen;
+  ASSERT_TRUE(ReadEveryTicket(p, [&seen](std::span<const uint8_t> b) { seen.emplace_back(b.begin(), b.end()); }));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::vector<uint8_t>(d.begin(), d.begin() + kTicketRecordSize));
+  ASSERT_EQ(seen[1].size(), kTicketRecordSize);
+  EXPECT_TRUE(std::equal(d.begin() + kTicketRecordSize, d.end(), seen[1].begin()));
+  EXPECT_TRUE(std::all_of(seen[1].begin() + kHeld, seen[1].end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(TicketFields(seen[1]).stored(TicketText::TicketNumber), EveryFieldSet().ticket_number);
 }
 
 struct CodeCase {
