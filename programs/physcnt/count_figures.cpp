@@ -9,6 +9,7 @@
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/report_sources.h"
 #include "storage/keyed_access.h"
+#include "values/bcd.h"
 
 namespace shop::physcnt {
 namespace {
@@ -26,7 +27,11 @@ constexpr size_t kOnePassTickets = 4096;
 std::vector<values::Decimal> TicketValues(Program& p, size_t wanted) {
   std::vector<values::Decimal> values;
   if (wanted < kOnePassTickets) return values;
-  const auto value = [&](const frame::TicketRecordVars& t) { values.push_back(t.amount_1 + t.amount_4); };
+  const auto value = [&](std::span<const uint8_t> bytes) {
+    const app::TicketFields t(bytes);
+    values.push_back(values::DecodeShortBcd(t.storedAmount(app::TicketAmount::Amount1)).value +
+                     values::DecodeShortBcd(t.storedAmount(app::TicketAmount::Amount4)).value);
+  };
   const bool read = app::ReadEveryTicket(p, value);
   if (!read) values.clear();
   return values;
