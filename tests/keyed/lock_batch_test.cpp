@@ -1,0 +1,119 @@
+// Batches of a walk's commands under the index's held lock, through the
+// keyed access layer and the real kit over in-memory files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/keyed_access.h"
+#include "storage/network.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace shop::storage {
+namespace {
+
+const std::string kLockName = "C:T       IDX";
+
+// Notes the commands run so far at each lock request; asks a hook before
+// each key wait.
+class CountingLocks : public platform::MemoryLockService {
+ public:
+  CountingLocks(platform::MemoryLockTable& table, const int& commands) : MemoryLockService(table, 1), commands_(commands) {}
+  platform::Status lockSet(const std::vector<std::string>& names, bool wait, bool* granted) override {
+    takes.push_back(commands_);
+    return MemoryLockService::lockSet(names, wait, granted);
+  }
+  std::vector<int> takes;
+
+ private:
+  const int& commands_;
+};
+
+class WatchedConsole : public platform::VirtualConsole {
+ public:
+  int readKey() override {
+    if (before_key) before_key();
+    return VirtualConsole::readKey();
+  }
+  std::function<void()> before_key;
+};
+
+class LockBatchTest : public ui::testing::UiTest {
+ protected:
+  LockBatchTest() {
+    setShopKeyTables();
+    p.os.locks = &counting;
+    p.os.console = &watched;
+    send("C\\C:T.IDX\\8\\1\\A\\1");
+    send("Y\\2");
+    for (int i = 0; i < kEntries; ++i) send("I\\1\\K" + std::to_string(10000 + i));
+    counting.takes.clear();
+    sent = 0;
+  }
+  // Counts the commands that have run.
+  void send(const std::string& text) {
+    p.index.IndexCommandText = text;
+    ExecuteIndexCommand(p);
+    ++sent;
+  }
+  bool held() const { return counting.holds(kLockName); }
+
+  static constexpr int kEntries = 700;
+  int sent = 0;
+  CountingLocks counting{lock_table, sent};
+  WatchedConsole watched;
+};
+
+// Every command of the walk runs with the lock held; a batch takes it once
+// and runs at most 256 commands (fewer when its 2 ms run out first).
+TEST_F(LockBatchTest, AWalkTakesTheLockOnceABatchOfAtMost256Commands) {
+  for (int walked : {1, 256, 257, 700}) {
+    SCOPED_TRACE(walked);
+    counting.takes.clear();
+    sent = 0;
+    {
+      LockBatch batch(p, {1});
+      int commands = 0;
+      batch.step();
+      send("F\\1\\1");
+      while (++commands < walked) {
+        ASSERT_TRUE(held()) << "after command " << commands;
+        batch.step();
+        send("N\\1");
+        ASSERT_EQ(p.index.IndexStatus, 0);
+      }
+      EXPECT_TRUE(held());
+    }
+    EXPECT_FALSE(held());
+    EXPECT_TRUE(p.net.logged_records.empty());
+    ASSERT_FALSE(counting.takes.empty());
+    EXPECT_GE(counting.takes.size(), static_cast<size_t>((walked + 255) / 256));
+    counting.takes.push_back(walked);
+    for (size_t i = 1; i < counting.takes.size(); ++i)
+      EXPECT_LE(counting.takes[i] - counting.takes[i - 1], LockBatch::kBatchCommands) << "batch " << i;
+  }
+}
+
+// A message of the layer (here a key too long for the index) waits for Esc
+// with the lock free; the next step takes it again.
+TEST_F(LockBatchTest, AnErrorShownClosesTheBatchBeforeItsKeyWait) {
+  LockBatch batch(p, {1});
+  batch.step();
+  send("F\\1\\1");
+  ASSERT_TRUE(held());
+  std::vector<bool> held_at_key;
+  watched.before_key = [&] { held_at_key.push_back(held()); };
+  watched.type("\x1b");
+  send("S\\1\\1\\KEYTOOLONGFORIT");
+  EXPECT_EQ(p.index.IndexStatus, kKeyTooLong);
+  EXPECT_EQ(held_at_key, std::vector<bool>{false});
+  EXPECT_FALSE(batch.isOpen());
+  send("N\\1");
+  EXPECT_FALSE(held()) << "a command alone does not open a batch";
+  batch.step();
+  send("N\\1");
+  EXPECT_TRUE(held());
+}
+
+}  // namespace
+}  // namespace shop::storage
