@@ -87,6 +87,8 @@ class LockBatch {
   void beforeCommand();
   void close();
   bool isOpen() const { return open_; }
+  // The open batch's time bound in microseconds.
+  int64_t timeBound() const { return limit_micros_; }
 
  private:
   bool spent() const;

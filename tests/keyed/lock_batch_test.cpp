@@ -38,6 +38,34 @@ class WatchedConsole : public platform::VirtualConsole {
   std::function<void()> before_key;
 };
 
+// Files that cannot be mapped, as on a network or FUSE file system.
+class UnmappedFile : public platform::File {
+ public:
+  explicit UnmappedFile(std::unique_ptr<platform::File> file) : file_(std::move(file)) {}
+  platform::Status read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    return file_->read(offset, buf, n, got);
+  }
+  platform::Status write(uint64_t offset, const void* buf, size_t n) override { return file_->write(offset, buf, n); }
+  platform::Status size(uint64_t* out) override { return file_->size(out); }
+  platform::Status truncate(uint64_t size) override { return file_->truncate(size); }
+  platform::Status sync() override { return file_->sync(); }
+  const std::string& name() const override { return file_->name(); }
+  platform::Status identity(platform::FileIdentity* out) override { return file_->identity(out); }
+
+ private:
+  std::unique_ptr<platform::File> file_;
+};
+
+class UnmappedFileSystem : public platform::MemoryFileSystem {
+ public:
+  platform::Status open(const std::string& dos_name, platform::OpenMode mode,
+                        std::unique_ptr<platform::File>* out) override {
+    platform::Status s = MemoryFileSystem::open(dos_name, mode, out);
+    if (s.ok()) *out = std::make_unique<UnmappedFile>(std::move(*out));
+    return s;
+  }
+};
+
 class LockBatchTest : public ui::testing::UiTest {
  protected:
   LockBatchTest() {
@@ -91,6 +119,32 @@ TEST_F(LockBatchTest, AWalkTakesTheLockOnceABatchOfAtMost256Commands) {
     counting.takes.push_back(walked);
     for (size_t i = 1; i < counting.takes.size(); ++i)
       EXPECT_LE(counting.takes[i] - counting.takes[i - 1], LockBatch::kBatchCommands) << "batch " << i;
+  }
+}
+
+// The time bound follows where the index lies: 2 ms where it is read
+// through its pages, 50 ms where it cannot be (a network or FUSE file system).
+TEST_F(LockBatchTest, TheTimeBoundIsLongerWhereTheIndexIsNotMapped) {
+  UnmappedFileSystem unmapped;
+  for (const char* name : {"C:T.IDX", "C:T.MAP"}) {
+    const std::vector<uint8_t>& bytes = files.bytes(name);
+    unmapped.put(name, std::string(bytes.begin(), bytes.end()));
+  }
+  const struct {
+    platform::FileSystem* where;
+    int64_t bound;
+  } cases[] = {{&files, 2000}, {&unmapped, 50000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound);
+    p.index.kit.reset();
+    p.index.kit_entry = nullptr;
+    p.os.files = c.where;
+    send("Y\\2");
+    send("O\\C:T.IDX\\1");
+    LockBatch batch(p, {1});
+    batch.step();
+    ASSERT_TRUE(batch.isOpen());
+    EXPECT_EQ(batch.timeBound(), c.bound);
   }
 }
 
