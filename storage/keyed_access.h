@@ -65,7 +65,9 @@ void GetIndexKey(StorageContext& p, int16_t first, int16_t count);
 // command still runs under its index's lock, the index is read afresh once a
 // batch, and no other station waits longer than about one batch. Nothing
 // that can block may run while a batch is open: close() it first (a message,
-// a key wait, a printer write); an error the layer shows closes it.
+// a key wait, a printer write); an error the layer shows closes it. A
+// command on an index outside the batch would wait for its lock while the
+// batch holds its own: a walk names every index it uses.
 class LockBatch {
  public:
   static constexpr int kBatchCommands = 256;
