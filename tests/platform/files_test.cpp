@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_mapping.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -302,6 +303,34 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   size_t got = 0;
   for (uint64_t at = 0; at < kSize; at += sizeof node) ASSERT_TRUE(pages->read(at, node, sizeof node, &got).ok());
   EXPECT_LT(FileBackedResidentBytes(), before + (uint64_t{4} << 20)) << "of a walk over 24 MB";
+}
+
+// Past the limit a new page takes the place of the one read longest ago:
+// the pages read between every step of a walk stay mapped.
+TEST(HostFiles, PagesReadOftenStayMappedWhileAWalkPassesBy) {
+  HostDrive drive;
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(drive.fs.open("BIG.IDX", OpenMode::Truncate, &file).ok());
+  constexpr uint64_t kPageBytes = 4096, kPages = 2 * kMappedResidentLimit / kPageBytes + 8, kOften = 4;
+  const std::string all(kPages * kPageBytes, 'n');
+  ASSERT_TRUE(file->write(0, all.data(), all.size()).ok());
+  std::unique_ptr<FileMapping> pages;
+  ASSERT_TRUE(file->map(&pages).ok());
+  char node[1024];
+  size_t got = 0;
+  const auto read_often = [&] {
+    for (uint64_t page = 0; page < kOften; ++page) ASSERT_TRUE(pages->read(page * kPageBytes, node, sizeof node, &got).ok());
+  };
+  for (int i = 0; i < 8; ++i) read_often();
+  const uint64_t before_walk = PagesMappedSoFar();
+  for (uint64_t page = kOften; page < kPages; ++page) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pages->read(page * kPageBytes, node, sizeof node, &got).ok());
+    read_often();
+  }
+  const uint64_t after_walk = PagesMappedSoFar();
+  EXPECT_GT(after_walk - before_walk, kMappedResidentLimit / kPageBytes) << "the walk mapped past the limit";
+  read_often();
+  EXPECT_EQ(PagesMappedSoFar(), after_walk) << "pages read often were let go";
 }
 
 }  // namespace
