@@ -62,6 +62,11 @@ constexpr uint8_t kHotReads = 4;
 // Every so many reads the counts are halved, so that only what is read
 // often now counts as hot.
 constexpr uint32_t kReadsPerAge = 1024;
+// Once every place is in use, a page takes the place of another only if
+// that one has not been read for this many reads: where searches spread
+// over more pages than there are places, the pages stay put and the rest
+// is read by reads, instead of pages mapped and let go by turns.
+constexpr uint64_t kStaleReads = 16 * 1024;
 
 class HostMapping;
 
@@ -155,16 +160,19 @@ class HostMapping : public FileMapping {
     }
     age();
     if (++reads_[page] < kHotReads) return nullptr;
+    const std::lock_guard<std::mutex> hold(mappings_mutex);
+    const size_t place = mapped_count < kMappedPages ? mapped_count : LeastRecentlyRead();
+    const bool taking_over = place < mapped_count;
+    if (taking_over && now - mapped_pages[place].last_read.load(std::memory_order_relaxed) < kStaleReads) {
+      reads_[page] = 0;  // every place is in use: read on until one is stale
+      return nullptr;
+    }
     void* window = ::mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(page * kPage));
     if (window == MAP_FAILED) return nullptr;
-    const std::lock_guard<std::mutex> hold(mappings_mutex);
-    size_t place = mapped_count;
-    if (place < kMappedPages) {
-      ++mapped_count;
-    } else {
-      place = LeastRecentlyRead();
+    if (taking_over)
       mapped_pages[place].owner->unmapPage(mapped_pages[place].page);
-    }
+    else
+      ++mapped_count;
     mapped_pages[place].owner = this;
     mapped_pages[place].page = page;
     mapped_pages[place].last_read.store(now, std::memory_order_relaxed);
