@@ -18,8 +18,9 @@ Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>
 
 // The most of the mapped pages of the process at once: past it, the page
 // read longest ago lets its place go (the file's cache keeps it), so a walk
-// over a large file does not grow the program.
-inline constexpr uint64_t kMappedResidentLimit = uint64_t{1} << 20;
+// over a large file does not grow the program. (Pages kept mapped stay in
+// the program's peak memory: 512 KB keeps a report under 10 MB.)
+inline constexpr uint64_t kMappedResidentLimit = uint64_t{1} << 19;
 
 // How many times a page has been mapped in this process.
 uint64_t PagesMappedSoFar();

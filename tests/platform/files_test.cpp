@@ -329,7 +329,7 @@ TEST(HostFiles, PagesReadOftenStayMappedWhileAWalkPassesBy) {
   HostDrive drive;
   std::unique_ptr<File> file;
   std::unique_ptr<FileMapping> pages;
-  constexpr uint64_t kPages = 16 * kPlaces, kOften = 4;
+  constexpr uint64_t kPages = 32 * kPlaces, kOften = 4;
   MapPages(drive.fs, kPages, &file, &pages);
   const auto read_often = [&] {
     for (uint64_t page = 0; page < kOften; ++page) ReadPage(*pages, page);
