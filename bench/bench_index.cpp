@@ -8,6 +8,9 @@
 // node per tree level read, done bare through the same platform seams.
 // Beside mode 2 on mapped files (a local disk), "m2 read" is mode 2 on files
 // read by reads and named by look-ups, as on a network or FUSE file system.
+// "lock pair alone" is the network lock taken and let go with nothing read,
+// beside the autocommit exact search; below the table, the pages the
+// process mapped during the exact searches.
 //
 // The machine may be shared: the whole run is repeated BENCH_REPEAT times
 // (default 5), each on fresh files, and the table shows the medians of the
