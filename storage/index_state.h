@@ -12,6 +12,8 @@
 
 namespace shop::storage {
 
+class LockBatch;
+
 // File numbers 1 to 20; index slot n of the kit belongs to data file n.
 inline constexpr int16_t kFirstFileNumber = 1;
 inline constexpr int16_t kLastFileNumber = 20;
@@ -27,8 +29,6 @@ struct RandomFile {
   int16_t record_length = 0;
   bool isOpen() const { return file != nullptr; }
 };
-
-class IndexReadHold;
 
 struct IndexState {
   std::string IndexCommandText;  // the command last sent to the kit
@@ -49,9 +49,8 @@ struct IndexState {
   KitCommandEntry kit_entry;
   std::unique_ptr<KitNetwork> kit_network;
   std::unique_ptr<IndexKit> kit;
-  // The index this station holds for a walk, let go before any failure is
-  // shown; null when none is held.
-  IndexReadHold* read_hold = nullptr;
+  // The batch of a report's walk, while one is made (see LockBatch).
+  LockBatch* batch = nullptr;
 
   // Data files by file number (entry 0 unused).
   std::array<RandomFile, kLastFileNumber + 1> DataFiles;

@@ -5,7 +5,6 @@
 
 #include "app/ticket_record.h"
 #include "app/ticket_sort.h"
-#include "frame/file_params.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/report_sources.h"
 #include "storage/keyed_access.h"
@@ -14,7 +13,6 @@
 namespace shop::physcnt {
 namespace {
 
-constexpr int16_t kTicketSlot = 2;
 
 // Past this many tickets to read, the ticket file is read whole in one pass
 // rather than record by record.
@@ -60,15 +58,12 @@ bool LiveFigures::start(Program& p, PhysicalFile& file, int32_t records) {
   return true;
 }
 
-// One walk of the ticket index, held for this station the while, so that
-// no other station changes it in the middle of the walk; the tickets not
+// One walk of the ticket index, in batches under its lock; the tickets not
 // counted are read for their value once the index is let go, so that no
 // failure is shown while other stations wait for it.
 bool LiveFigures::walkTickets(Program& p, const CountedKeys& counted) {
   std::vector<std::pair<std::string, int16_t>> missing;  // key, record number
   {
-    frame::FileParams(p, app::kTicketLogicalFile);
-    const storage::IndexReadHold hold(p, kTicketSlot, p.files.IndexFileName);
     TicketWalk walk(p, counted, false);
     WalkedTicket item;
     for (Feed f = walk.next(item); f != Feed::End; f = walk.next(item)) {

@@ -1,6 +1,7 @@
 #include "programs/physcnt/report_page.h"
 
 #include "print/report_columns.h"
+#include "storage/keyed_access.h"
 #include "ui/print_line.h"
 #include "ui/print_progress.h"
 #include "ui/printer.h"
@@ -56,10 +57,12 @@ void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report) {
   const Sink sink = [&](std::string_view bytes) {
     block += bytes;
     if (block.size() < kPrintBlock) return;
+    storage::CloseLockBatch(p);
     ui::PrintText(p, block);
     block.clear();
   };
   report(sink);
+  storage::CloseLockBatch(p);
   if (!block.empty()) ui::PrintText(p, block);
 }
 

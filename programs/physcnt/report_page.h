@@ -84,7 +84,8 @@ class PagedReport {
 };
 
 // Runs the report with its bytes gathered into blocks: one write to the
-// print job a block, not one a line.
+// print job a block, not one a line. A write can block: the sources' batch
+// of index commands is closed first.
 void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report);
 
 // A source stops too once the printer has failed.

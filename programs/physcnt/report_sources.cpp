@@ -12,7 +12,6 @@
 namespace shop::physcnt {
 namespace {
 
-constexpr int16_t kTicketSlot = 2;
 constexpr int16_t kKeyLength = 8;
 constexpr int16_t kWalkKeyLength = 17;
 
@@ -43,6 +42,14 @@ std::string Found(Program& p, const char* command, int16_t slot, const std::stri
 
 bool Holds(Program& p, int16_t slot, const std::string& key, bool& failed) {
   return Found(p, "S", slot, key, failed) == key;
+}
+
+// The ticket of record n; when it cannot be read, the batch is closed before
+// the message says why.
+bool ReadFiledTicket(Program& p, storage::LockBatch& batch, int16_t n) {
+  if (app::ReadTicket(p, n)) return true;
+  batch.close();
+  return app::ReadTicketOrShow(p, n);
 }
 
 }  // namespace
@@ -83,11 +90,12 @@ std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& fai
 Feed CountedTicketSource::next(CountedTicket& item) {
   do {
     if (n_ >= records_) return Feed::End;
+    batch_.step();
     if (!file_.read(n_++, item.counted)) return Feed::Stop;
   } while (item.counted.voided);
   bool failed = false;
   const bool filed = TicketOnFile(p_, item.counted, failed);
-  if (failed || (filed && !app::ReadTicketOrShow(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
+  if (failed || (filed && !ReadFiledTicket(p_, batch_, p_.index.IndexRecordNumber))) return Feed::Stop;
   item.filed = filed ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;
 }
@@ -125,6 +133,7 @@ void RemoveWorkIndex(Program& p) {
 }
 
 Feed TicketWalk::next(WalkedTicket& item) {
+  batch_.step();
   if (!started_) {
     storage::IndexKeyNumberCommand(p_, "F", "1", std::to_string(kTicketSlot));
     started_ = true;
@@ -142,7 +151,7 @@ Feed TicketWalk::next(WalkedTicket& item) {
   item.record = record_;
   item.counted = counted_.holds(item.key);
   const bool read = !item.counted && read_missing_;
-  if (read && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
+  if (read && !ReadFiledTicket(p_, batch_, record_)) return Feed::Stop;
   item.missing = read ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;
 }

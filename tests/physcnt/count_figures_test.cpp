@@ -274,12 +274,6 @@ TEST_F(CountFiguresTest, EscShowsTheSummaryUntilAKeyWithoutTheLock) {
 // the box.
 TEST_F(CountFiguresTest, AShortTicketFileIsShownWithTheTicketIndexLetGo) {
   const std::string index_lock = "C:TICKETS IDX";
-  {
-    ASSERT_TRUE(OpenTicketIndex(p));
-    const storage::IndexReadHold hold(p, 2, "C:TICKETS.IDX");
-    EXPECT_EQ(lock_table.holder(index_lock), 1);  // the name as the kit locks it
-  }
-  CloseTicketIndex(p);
   files.bytes("C:TICKETS.DAT").resize(2 * 256);
   bool shown = false, held_while_shown = true;
   console.onPresent([&](const platform::VideoMemory& screen) {
