@@ -101,17 +101,26 @@ class HostFile : public File {
   }
 
   // The client's caches of a network file system keep to themselves what
-  // they hold: a sync makes the client take the file's size from the server
-  // (it hands back the server's attributes), a forced stat gives it to the
-  // kernel, and the pages of before go.
+  // they hold, each let go by its own step: the kernel's pages of the file
+  // go (dropped here); its metadata cache takes the file's attributes from
+  // the server's answer to a read, which the pages gone make reach it; a
+  // forced stat hands them to the kernel. A file the kernel takes for empty
+  // sends no read: a sync, whose answer carries the attributes too, stands
+  // in. Nothing is synced for a file that has something in it.
   Status refresh() override {
     if (!network_) return Status::Ok();
-    if (Status s = sync(); !s.ok()) return s;
+    if (const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED))
+      return Status::FromErrno("cannot drop the cached pages of", name_, err);
+    char first = 0;
+    const ssize_t got = ::pread(fd_, &first, 1, 0);
+    if (got < 0) return Status::FromErrno("cannot read", name_, errno);
+    if (got == 0) {
+      if (Status s = sync(); !s.ok()) return s;
+    }
     struct statx fresh;
     if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh) != 0)
       return Status::FromErrno("cannot stat", name_, errno);
-    const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
-    return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
+    return Status::Ok();
   }
 
   Status writeThrough() override { return unsent_ ? sync() : Status::Ok(); }

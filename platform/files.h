@@ -82,7 +82,8 @@ class File {
   // when it is opened) may have a copy on this machine that lags behind the
   // server, and writes the server has not yet taken. refresh drops the copy
   // (the pages and the size), so that what is read next comes from the
-  // server; writeThrough hands the server what was written. A station takes
+  // server, and syncs nothing unless the file seems empty; writeThrough
+  // hands the server what was written, and does nothing after no write. A station takes
   // a lock, refreshes, works, writes through and lets the lock go. On a local
   // disk both do nothing.
   virtual Status refresh() { return Status::Ok(); }
