@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -67,8 +68,25 @@ class HostFile : public File {
     return readOn(offset, buf, n, r, got);
   }
 
+  Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    if (!network_) return read(offset, buf, n, got);
+    const bool near = offset >= next_ && offset - next_ <= kReadAheadBytes;
+    next_ = offset + n;
+    if (blockHolds(offset, n)) {
+      std::memcpy(buf, block_.data() + (offset - block_offset_), n);
+      *got = n;
+      return Status::Ok();
+    }
+    if (!near || n >= kReadAheadBytes) return read(offset, buf, n, got);
+    if (Status s = fillBlock(offset); !s.ok()) return s;
+    *got = std::min<size_t>(n, block_.size());
+    std::memcpy(buf, block_.data(), *got);
+    return Status::Ok();
+  }
+
   Status write(uint64_t offset, const void* buf, size_t n) override {
     if (!writable_) return refusedAsReadOnly("write");
+    dropBlock();
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
@@ -89,6 +107,7 @@ class HostFile : public File {
 
   Status truncate(uint64_t size) override {
     if (!writable_) return refusedAsReadOnly("truncate");
+    dropBlock();
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno("cannot truncate", name_, errno);
     unsent_ = network_;
     return Status::Ok();
@@ -109,6 +128,7 @@ class HostFile : public File {
   // in. Nothing is synced for a file that has something in it.
   Status refresh() override {
     if (!network_) return Status::Ok();
+    dropBlock();
     if (const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED))
       return Status::FromErrno("cannot drop the cached pages of", name_, err);
     char first = 0;
@@ -163,11 +183,45 @@ class HostFile : public File {
                              " (this user may only read it)", EACCES);
   }
 
+  // Whether the block read ahead holds the whole range and no lock was
+  // granted since it was read.
+  bool blockHolds(uint64_t offset, size_t n) const {
+    return block_locks_ == LocksGranted() && offset >= block_offset_ && offset - block_offset_ <= block_.size() &&
+           n <= block_.size() - (offset - block_offset_);
+  }
+
+  // The block from offset, from the server: the kernel's pages of it go
+  // first (only whole pages go: the first one's start is taken too).
+  Status fillBlock(uint64_t offset) {
+    dropBlock();
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = offset - offset % page;
+    const int err = ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(offset - from + kReadAheadBytes),
+                                    POSIX_FADV_DONTNEED);
+    if (err) return Status::FromErrno("cannot drop the cached pages of", name_, err);
+    std::vector<uint8_t> block(kReadAheadBytes);
+    size_t got = 0;
+    if (Status s = read(offset, block.data(), block.size(), &got); !s.ok()) return s;
+    block.resize(got);
+    block_ = std::move(block);
+    block_offset_ = offset;
+    block_locks_ = LocksGranted();
+    return Status::Ok();
+  }
+
+  void dropBlock() { block_.clear(); }
+
   int fd_;
   std::string name_;
   bool writable_;
   bool network_;        // on a network or FUSE file system
   bool unsent_ = false;  // written since the last sync, on such a file system
+  // The block read ahead (readAhead), where it starts, LocksGranted() when
+  // it was read; and where the last readAhead ended.
+  std::vector<uint8_t> block_;
+  uint64_t block_offset_ = 0;
+  uint64_t block_locks_ = 0;
+  uint64_t next_ = 0;
 };
 
 // A memory file's bytes, read as MemoryFile reads them.
@@ -241,6 +295,14 @@ class MemoryFile : public File {
 };
 
 }  // namespace
+
+namespace {
+std::atomic<uint64_t> locks_granted{0};
+}  // namespace
+
+void NoteLockGranted() { locks_granted.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t LocksGranted() { return locks_granted.load(std::memory_order_relaxed); }
 
 Status File::identity(FileIdentity*) { return Status::Error("cannot tell which file " + name() + " is", ENOTSUP); }
 
