@@ -11,7 +11,8 @@
 // typed when its screen asks for them; local and shared runs alternate,
 // BENCH_REPEAT times (default 3), and the medians are shown with their ratio.
 // BENCH_RATIO_GOAL (default 3) is the goal for the ratio, and no shared
-// report may take over BENCH_SECONDS_GOAL seconds (default 10).
+// report may take over BENCH_SECONDS_GOAL seconds (default 10; "inf": no
+// bound).
 // BENCH_ONLY (a part of a report's name) runs only the reports it names.
 #include <poll.h>
 #include <pty.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -217,8 +219,8 @@ int main() {
     std::fflush(stdout);
     met = met && s <= ratio_goal * l && s <= seconds_goal;
   }
-  std::printf("\ngoals: within %.0f x the local report and %.0f s: %s\n", ratio_goal, seconds_goal,
-              met ? "met" : "NOT met");
+  const std::string bound = std::isinf(seconds_goal) ? "" : " and " + std::to_string(static_cast<int>(seconds_goal)) + " s";
+  std::printf("\ngoals: within %.0f x the local report%s: %s\n", ratio_goal, bound.c_str(), met ? "met" : "NOT met");
   fs::remove_all(fs::path(local).parent_path());
   fs::remove_all((*mounts)[0] + "/" + name);
   return 0;
