@@ -45,6 +45,7 @@ constexpr int kTickets = 32766;
 constexpr int kCustomers = 10000;
 constexpr size_t kCounted = 30000;
 constexpr const char* kClock = "2026-03-15 10:00";
+constexpr int kSilence = 30 * 60 * 1000;  // ms a report may print nothing to its screen
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "bench_twohost_reports: %s\n", what.c_str());
@@ -154,7 +155,7 @@ double RunReport(const std::string& dir, const Report& report) {
   char buffer[65536];
   for (;;) {
     pollfd fd{master, POLLIN, 0};
-    if (::poll(&fd, 1, 600000) <= 0) Fail(std::string(report.name) + " stopped answering");
+    if (::poll(&fd, 1, kSilence) <= 0) Fail(std::string(report.name) + " stopped answering");
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     seen.append(buffer, static_cast<size_t>(got));
@@ -197,10 +198,10 @@ int main() {
   const std::vector<Report> reports = {
       {"agingrpt All", "agingrpt", {{"Select Option", "4"}, {"Paper", "-"}, {"Select Option", "\x1b"}}},
       {"locrpt", "locrpt", {{"Continue", "+"}, {"Paper", "-"}, {"Any Key", " "}}},
-      {"inactrpt over 30", "inactrpt", {{"Select Option", "1-\x1b"}}},
-      {"physcnt discrepancy", "physcnt", {{"Select Option", "3-\x1b"}}},
-      {"physcnt missing, format 1", "physcnt", {{"Select Option", "41\x1b"}}},
-      {"physcnt missing, format 2", "physcnt", {{"Select Option", "42\x1b"}}},
+      {"inactrpt over 30", "inactrpt", {{"Select Option", "1"}, {"Paper", "-"}, {"Select Option", "\x1b"}}},
+      {"physcnt discrepancy", "physcnt", {{"Select Option", "3"}, {"Paper", "-"}, {"Select Option", "\x1b"}}},
+      {"physcnt missing, format 1", "physcnt", {{"Select Option", "4"}, {"Format", "1"}, {"Select Option", "\x1b"}}},
+      {"physcnt missing, format 2", "physcnt", {{"Select Option", "4"}, {"Format", "2"}, {"Select Option", "\x1b"}}},
   };
   std::printf("%d tickets, %d customers, %zu counted tickets; medians of %d runs, each alternating\n\n", kTickets,
               kCustomers, kCounted, repetitions);

@@ -68,18 +68,32 @@ class HostFile : public File {
     return readOn(offset, buf, n, r, got);
   }
 
+  // A block is read only while the reads go on in order with no lock
+  // granted between them; it grows from a page to kReadAheadBytes as they
+  // run past its end. A block a lock made stale takes its pages along.
   Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) override {
     if (!network_) return read(offset, buf, n, got);
-    const bool near = offset >= next_ && offset - next_ <= kReadAheadBytes;
+    const uint64_t locks = LocksGranted();
+    if (!block_.empty() && block_locks_ != locks) {
+      if (Status s = dropPages(block_offset_, block_.size()); !s.ok()) return s;
+      dropBlock();
+    }
+    const bool in_order = offset >= next_ && offset - next_ <= kReadAheadBytes && last_locks_ == locks;
     next_ = offset + n;
+    last_locks_ = locks;
     if (blockHolds(offset, n)) {
       std::memcpy(buf, block_.data() + (offset - block_offset_), n);
       *got = n;
       return Status::Ok();
     }
-    if (!near || n >= kReadAheadBytes) return read(offset, buf, n, got);
-    if (Status s = fillBlock(offset); !s.ok()) return s;
-    *got = std::min<size_t>(n, block_.size());
+    const bool ran_past = !block_.empty() && offset >= block_offset_ + block_.size();
+    if (!in_order || n >= kReadAheadBytes) {
+      fill_ = kPage;
+      return read(offset, buf, n, got);
+    }
+    fill_ = ran_past ? std::min(2 * fill_, kReadAheadBytes) : kPage;
+    if (Status s = fillBlock(offset, std::max(fill_, n)); !s.ok()) return s;
+    *got = std::min(n, block_.size());
     std::memcpy(buf, block_.data(), *got);
     return Status::Ok();
   }
@@ -190,16 +204,20 @@ class HostFile : public File {
            n <= block_.size() - (offset - block_offset_);
   }
 
-  // The block from offset, from the server: the kernel's pages of it go
-  // first (only whole pages go: the first one's start is taken too).
-  Status fillBlock(uint64_t offset) {
-    dropBlock();
-    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t from = offset - offset % page;
-    const int err = ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(offset - from + kReadAheadBytes),
+  // The kernel's pages of the range (only whole pages go: the first one's
+  // start is taken too).
+  Status dropPages(uint64_t offset, uint64_t length) {
+    const uint64_t from = offset - offset % kPage;
+    const int err = ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(offset - from + length),
                                     POSIX_FADV_DONTNEED);
-    if (err) return Status::FromErrno("cannot drop the cached pages of", name_, err);
-    std::vector<uint8_t> block(kReadAheadBytes);
+    return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
+  }
+
+  // The block of length bytes from offset, from the server.
+  Status fillBlock(uint64_t offset, size_t length) {
+    dropBlock();
+    if (Status s = dropPages(offset, length); !s.ok()) return s;
+    std::vector<uint8_t> block(length);
     size_t got = 0;
     if (Status s = read(offset, block.data(), block.size(), &got); !s.ok()) return s;
     block.resize(got);
@@ -217,11 +235,15 @@ class HostFile : public File {
   bool network_;        // on a network or FUSE file system
   bool unsent_ = false;  // written since the last sync, on such a file system
   // The block read ahead (readAhead), where it starts, LocksGranted() when
-  // it was read; and where the last readAhead ended.
+  // it was read, and how much the next one reads; where the last readAhead
+  // ended, and LocksGranted() then.
+  static constexpr size_t kPage = 4096;
   std::vector<uint8_t> block_;
   uint64_t block_offset_ = 0;
   uint64_t block_locks_ = 0;
+  size_t fill_ = kPage;
   uint64_t next_ = 0;
+  uint64_t last_locks_ = 0;
 };
 
 // A memory file's bytes, read as MemoryFile reads them.

@@ -89,14 +89,16 @@ class File {
   virtual Status refresh() { return Status::Ok(); }
   virtual Status writeThrough() { return Status::Ok(); }
   // read, for reads that go through the file in order or nearly: on a
-  // network or FUSE file system a read that starts at or a little past
-  // where the last one ended fetches a block of kReadAheadBytes from the
-  // server at once, and the reads within it are served from memory. The
-  // block goes at a write, truncate or refresh of this file and whenever
-  // this process is granted a lock (NoteLockGranted), so that what another
-  // station wrote before it let a lock go shows once this one has taken it;
-  // between locks, as with any read that takes no lock, a block may hold
-  // what another station has since changed. Elsewhere it is read.
+  // network or FUSE file system, while the reads go on in order (each at or
+  // a little past where the last one ended) with no lock granted to this
+  // process between them, a block is fetched from the server at once (a
+  // page, doubling up to kReadAheadBytes while they run past its end) and
+  // the reads within it are served from memory. The block, and the kernel's
+  // copy of its pages, go at a write, truncate or refresh of this file and
+  // whenever this process is granted a lock (NoteLockGranted), so that what
+  // another station wrote before it let a lock go shows once this one has
+  // taken it; between locks, as with any read that takes no lock, a block
+  // may hold what another station has since changed. Elsewhere it is read.
   virtual Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) { return read(offset, buf, n, got); }
   // The DOS name the file was opened under.
   virtual const std::string& name() const = 0;
@@ -116,8 +118,8 @@ class File {
   Status append(const void* buf, size_t n);
 };
 
-// What one read ahead fetches, and how far past the last read's end a read
-// may start and still count as going on in order.
+// The most one read ahead fetches, and how far past the last read's end a
+// read may start and still count as going on in order.
 inline constexpr size_t kReadAheadBytes = 64 * 1024;
 
 // Called by the lock service whenever it grants this process a lock: the
