@@ -213,10 +213,10 @@ class HostFile : public File {
     return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
   }
 
-  // The block of length bytes from offset, from the server.
+  // The block of length bytes from offset, read as any read is (through the
+  // kernel's pages where the client keeps them).
   Status fillBlock(uint64_t offset, size_t length) {
     dropBlock();
-    if (Status s = dropPages(offset, length); !s.ok()) return s;
     std::vector<uint8_t> block(length);
     size_t got = 0;
     if (Status s = read(offset, block.data(), block.size(), &got); !s.ok()) return s;
@@ -243,7 +243,7 @@ class HostFile : public File {
   uint64_t block_locks_ = 0;
   size_t fill_ = kPage;
   uint64_t next_ = 0;
-  uint64_t last_locks_ = 0;
+  uint64_t last_locks_ = LocksGranted();
 };
 
 // A memory file's bytes, read as MemoryFile reads them.

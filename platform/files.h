@@ -91,14 +91,15 @@ class File {
   // read, for reads that go through the file in order or nearly: on a
   // network or FUSE file system, while the reads go on in order (each at or
   // a little past where the last one ended) with no lock granted to this
-  // process between them, a block is fetched from the server at once (a
-  // page, doubling up to kReadAheadBytes while they run past its end) and
-  // the reads within it are served from memory. The block, and the kernel's
-  // copy of its pages, go at a write, truncate or refresh of this file and
-  // whenever this process is granted a lock (NoteLockGranted), so that what
-  // another station wrote before it let a lock go shows once this one has
-  // taken it; between locks, as with any read that takes no lock, a block
-  // may hold what another station has since changed. Elsewhere it is read.
+  // process between them, a block is read at once (a page, doubling up to
+  // kReadAheadBytes while they run past its end; one request to the server
+  // where the client caches no pages) and the reads within it are served
+  // from memory. The block goes at a write, truncate or refresh of this
+  // file, and whenever this process is granted a lock (NoteLockGranted) it
+  // goes with the kernel's copy of its pages, so that what another station
+  // wrote before it let a lock go shows once this one has taken it; between
+  // locks, as with any read that takes no lock, a block may hold what
+  // another station has since changed. Elsewhere it is read.
   virtual Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) { return read(offset, buf, n, got); }
   // The DOS name the file was opened under.
   virtual const std::string& name() const = 0;
