@@ -273,8 +273,9 @@ bool ReadUntil(int master, const std::string& text) {
   }
 }
 
-// inactrpt in the shop on a pseudo-terminal: once its menu shows, item 1,
-// "-" at the printer prompt and Esc are typed; the output is drained to the end.
+// inactrpt in the shop on a pseudo-terminal: once its menu shows, item 1 and
+// "-" at the printer prompt are typed, Esc once the menu is back; the output
+// is drained to the end.
 ProcessFigures RunReportProcess(const std::string& dir, const std::string& printer_file) {
   fs::remove(printer_file);
   const std::string program = shop::testing::ProgramAlone(BinDir() + "/inactrpt");  // leaving ends it
@@ -293,8 +294,11 @@ ProcessFigures RunReportProcess(const std::string& dir, const std::string& print
     ::_exit(127);
   }
   Require(ReadUntil(master, "Select Option"), "inactrpt did not show its menu");
-  const char keys[] = "1-\x1b";
+  const char keys[] = "1-";
   Require(::write(master, keys, sizeof keys - 1) == static_cast<ssize_t>(sizeof keys - 1), "cannot type");
+  // Keys typed while the report runs are dropped: Esc waits for the menu's note.
+  Require(ReadUntil(master, "Printed "), "inactrpt did not come back to its menu");
+  Require(::write(master, "\x1b", 1) == 1, "cannot type");
   char buffer[4096];
   while (::read(master, buffer, sizeof buffer) > 0) {
   }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/file_mapping.h"
 #include "platform/fault_files.h"
 #include "storage/index_kit.h"
 #include "storage/kit_network.h"
@@ -201,6 +202,12 @@ struct Floor {
         Fail("floor node read");
     if (!locks.unlock("C:TICKETS IDX").ok()) Fail("floor unlock");
   }
+  // The network lock alone, taken and let go.
+  void lockPair() {
+    bool granted = false;
+    if (!locks.lockSet({"C:TICKETS IDX"}, true, &granted).ok() || !granted) Fail("lock pair");
+    if (!locks.unlock("C:TICKETS IDX").ok()) Fail("lock pair unlock");
+  }
   shop::platform::LockService& locks;
   int height;
   std::unique_ptr<shop::platform::File> map, nodes;
@@ -221,6 +228,7 @@ int TreeHeight(shop::platform::FileSystem& files) {
 struct Row {
   const char* what;
   double kit0 = 0, kit2 = 0, kit2_read = 0, sql_txn = 0, sql_auto = 0, floor = 0;
+  double pages_mapped = 0;  // pages mapped in the process while measured
   // The ratios m0/txn, m2/auto, m2 read/auto, m2/floor; 0 where a figure is missing.
   std::array<double, 4> ratios() const {
     return {Ratio(kit0, sql_txn), Ratio(kit2, sql_auto), Ratio(kit2_read, sql_auto), Ratio(kit2, floor)};
@@ -256,6 +264,7 @@ std::vector<MedianRow> Medians(const std::vector<std::vector<Row>>& runs) {
     m.figures.sql_txn = median_of([](const Row& r) { return r.sql_txn; });
     m.figures.sql_auto = median_of([](const Row& r) { return r.sql_auto; });
     m.figures.floor = median_of([](const Row& r) { return r.floor; });
+    m.figures.pages_mapped = median_of([](const Row& r) { return r.pages_mapped; });
     for (size_t k = 0; k < m.ratios.size(); ++k) m.ratios[k] = median_of([k](const Row& r) { return r.ratios()[k]; });
     medians.push_back(m);
   }
@@ -288,6 +297,8 @@ void Print(const std::vector<MedianRow>& rows, int repetitions) {
     for (double ratio : m.ratios) PrintRatio(ratio);
     std::printf("\n");
   }
+  for (const MedianRow& m : rows)
+    if (m.figures.pages_mapped > 0) std::printf("\npages mapped during %s: %.0f\n", m.figures.what, m.figures.pages_mapped);
   std::printf("\ngoals: m0/txn <= 0.5 for searches and walk steps; m2/auto <= 0.75, <= 0.45 for the exact\n"
               "       search; m2/floor <= 1.3; bulk insert m0/txn <= 1.0\n");
 }
@@ -403,7 +414,17 @@ std::vector<Row> RunOnce(int& mismatches) {
     });
     return row;
   };
+  const uint64_t mapped_before = shop::platform::PagesMappedSoFar();
   rows.push_back(measure("exact search (S)", kSearches, kit_exact, sql_exact));
+  rows.back().pages_mapped = static_cast<double>(shop::platform::PagesMappedSoFar() - mapped_before);
+  // The bare lock pair beside the autocommit exact search: what no mode-2
+  // command can go below.
+  Row lock_pair{"lock pair alone"};
+  lock_pair.kit2 = MicrosPer(kSearches, [&] {
+    for (int i = 0; i < kSearches; ++i) floor.lockPair();
+  });
+  lock_pair.sql_auto = rows.back().sql_auto;
+  rows.push_back(lock_pair);
   rows.push_back(measure("generic search (G)", kSearches, kit_prefix, sql_prefix));
   rows.push_back(measure("walk step (A)", kRecords, kit_walk, sql_walk));
 

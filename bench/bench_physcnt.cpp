@@ -198,7 +198,7 @@ struct ProcessRun {
   long peak_kb = 0;
 };
 
-ProcessRun RunPhyscnt(const std::string& dir, const std::string& keys) {
+ProcessRun RunPhyscnt(const std::string& dir, const std::string& report_keys) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail("no pseudo-terminal");
   const std::string slave_name = ::ptsname(master);
@@ -224,10 +224,27 @@ ProcessRun RunPhyscnt(const std::string& dir, const std::string& keys) {
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Fail("cannot type the keys");
-  std::thread drain([master] {
+  // Keys typed while a report runs are dropped: Esc waits for the menu's
+  // note that the report was printed.
+  if (::write(master, report_keys.data(), report_keys.size()) != static_cast<ssize_t>(report_keys.size()))
+    Fail("cannot type the keys");
+  const auto type_esc = [master] {
+    if (::write(master, "\x1b", 1) != 1) Fail("cannot type Esc");
+  };
+  if (report_keys.empty()) type_esc();
+  std::thread drain([master, &report_keys, type_esc] {
+    const std::string note = "Printed ";
+    std::string seen;
+    bool left = report_keys.empty();
     char buffer[8192];
-    while (::read(master, buffer, sizeof buffer) > 0) {
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+      if (left) continue;
+      seen.append(buffer, static_cast<size_t>(n));
+      if (seen.find(note) != std::string::npos) {
+        type_esc();
+        left = true;
+      }
+      if (seen.size() > note.size()) seen.erase(0, seen.size() - note.size());
     }
   });
   int status = 0;
@@ -302,7 +319,7 @@ int main() {
   std::vector<double> baseline;
   std::vector<long> baseline_kb;
   for (int i = 0; i < repetitions; ++i) {
-    const ProcessRun run = RunPhyscnt(dir, "\x1b");
+    const ProcessRun run = RunPhyscnt(dir, "");
     baseline.push_back(run.seconds);
     baseline_kb.push_back(run.peak_kb);
   }
@@ -323,7 +340,7 @@ int main() {
     std::vector<double> seconds;
     long peak_kb = 0;
     for (int i = 0; i < repetitions; ++i) {
-      const ProcessRun run = RunPhyscnt(dir, report.keys + "\x1b");
+      const ProcessRun run = RunPhyscnt(dir, report.keys);
       seconds.push_back(run.seconds);
       peak_kb = std::max(peak_kb, run.peak_kb);
     }

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -96,6 +97,18 @@ std::string SystemClock::dosTime() {
   if (fixed_) return fixed_time_.time;
   std::tm t = LocalNow();
   return DosTime(t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+int64_t SteadyMicros() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+void SleepMicros(int64_t micros) {
+  timespec t{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000 * 1000)};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace shop::platform

@@ -1,5 +1,6 @@
 #pragma once
 // The DOS clock: date as mm-dd-yyyy, time as hh:mm:ss.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -63,5 +64,11 @@ class FixedClock : public Clock {
  private:
   std::string date_, time_;
 };
+
+// Microseconds on the machine's monotonic clock, for bounds on how long
+// something runs.
+int64_t SteadyMicros();
+// Sleeps about that many microseconds.
+void SleepMicros(int64_t micros);
 
 }  // namespace shop::platform

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -60,29 +62,49 @@ constexpr uint8_t kHotReads = 4;
 // Every so many reads the counts are halved, so that only what is read
 // often now counts as hot.
 constexpr uint32_t kReadsPerAge = 1024;
+// Once every place is in use, a page takes the place of another only if
+// that one has not been read for this many reads: where searches spread
+// over more pages than there are places, the pages stay put and the rest
+// is read by reads, instead of pages mapped and let go by turns.
+constexpr uint64_t kStaleReads = 16 * 1024;
 
 class HostMapping;
 
-// The mappings of the process, and the pages they hold in all.
+// The pages mapped in the process, at most kMappedResidentLimit in all. A
+// page mapped when all are taken takes the place of the one read longest
+// ago, so the pages every search reads stay mapped while a walk passes by.
 // (Made once and never destroyed: a mapping may outlive static objects.)
+constexpr size_t kMappedPages = kMappedResidentLimit / kPage;
+struct MappedPage {
+  HostMapping* owner = nullptr;
+  uint64_t page = 0;
+  std::atomic<uint64_t> last_read{0};
+};
 std::mutex mappings_mutex;
-std::vector<HostMapping*>& mappings = *new std::vector<HostMapping*>;
-uint64_t resident_in_all = 0;
+std::array<MappedPage, kMappedPages>& mapped_pages = *new std::array<MappedPage, kMappedPages>;
+size_t mapped_count = 0;  // the places in use come first
+std::atomic<uint64_t> read_clock{0};
+std::atomic<uint64_t> pages_mapped_so_far{0};
+
+// The place read longest ago.
+size_t LeastRecentlyRead() {
+  size_t oldest = 0;
+  for (size_t i = 1; i < mapped_count; ++i)
+    if (mapped_pages[i].last_read.load(std::memory_order_relaxed) <
+        mapped_pages[oldest].last_read.load(std::memory_order_relaxed))
+      oldest = i;
+  return oldest;
+}
 
 // Each page is mapped on its own, so that a fault brings in that page alone
-// (the pages around it are outside the mapping): what the process holds is
-// the pages mapped, at most kMappedResidentLimit for all mappings. Other
-// reads (a page not hot yet, a range over two pages) are reads of the file.
+// (the pages around it are outside the mapping). Other reads (a page not
+// hot yet, a range over two pages) are reads of the file.
 class HostMapping : public FileMapping {
  public:
-  HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
-    const std::lock_guard<std::mutex> hold(mappings_mutex);
-    mappings.push_back(this);
-  }
+  HostMapping(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~HostMapping() override {
     const std::lock_guard<std::mutex> hold(mappings_mutex);
     unmapAll();
-    mappings.erase(std::find(mappings.begin(), mappings.end(), this));
   }
   HostMapping(const HostMapping&) = delete;
   HostMapping& operator=(const HostMapping&) = delete;
@@ -117,38 +139,65 @@ class HostMapping : public FileMapping {
     return readFromFile(offset, buf, n, got);
   }
 
-  void unmapAll() {
-    for (uint8_t*& window : windows_) {
-      if (window) ::munmap(window, kPage);
-      window = nullptr;
-    }
-    resident_in_all -= resident_;
-    resident_ = 0;
-  }
 
  private:
+  void unmapPage(uint64_t page) {
+    ::munmap(windows_[page], kPage);
+    windows_[page] = nullptr;
+  }
+
   // The page's mapping, made when it has become hot; null while it is not.
   const uint8_t* hotPage(uint64_t page) {
     if (page >= windows_.size()) {
       windows_.resize(page + 1, nullptr);
+      places_.resize(page + 1, 0);
       reads_.resize(page + 1, 0);
     }
-    if (windows_[page]) return windows_[page];
+    const uint64_t now = read_clock.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (windows_[page]) {
+      mapped_pages[places_[page]].last_read.store(now, std::memory_order_relaxed);
+      return windows_[page];
+    }
     age();
     if (++reads_[page] < kHotReads) return nullptr;
     const std::lock_guard<std::mutex> hold(mappings_mutex);
-    if ((resident_in_all + 1) * kPage > kMappedResidentLimit) {
-      auto most = std::max_element(mappings.begin(), mappings.end(), [](const HostMapping* a, const HostMapping* b) {
-        return a->resident_ < b->resident_;
-      });
-      (*most)->unmapAll();
+    const size_t place = mapped_count < kMappedPages ? mapped_count : LeastRecentlyRead();
+    const bool taking_over = place < mapped_count;
+    if (taking_over && now - mapped_pages[place].last_read.load(std::memory_order_relaxed) < kStaleReads) {
+      reads_[page] = 0;  // every place is in use: read on until one is stale
+      return nullptr;
     }
     void* window = ::mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(page * kPage));
     if (window == MAP_FAILED) return nullptr;
+    if (taking_over)
+      mapped_pages[place].owner->unmapPage(mapped_pages[place].page);
+    else
+      ++mapped_count;
+    mapped_pages[place].owner = this;
+    mapped_pages[place].page = page;
+    mapped_pages[place].last_read.store(now, std::memory_order_relaxed);
     windows_[page] = static_cast<uint8_t*>(window);
-    ++resident_;
-    ++resident_in_all;
+    places_[page] = static_cast<uint16_t>(place);
+    pages_mapped_so_far.fetch_add(1, std::memory_order_relaxed);
     return windows_[page];
+  }
+
+  // With mappings_mutex held: every page of this mapping goes, the last
+  // places in use moving into the ones it leaves.
+  void unmapAll() {
+    for (uint64_t page = 0; page < windows_.size(); ++page) {
+      if (!windows_[page]) continue;
+      const size_t place = places_[page];
+      unmapPage(page);
+      MappedPage& last = mapped_pages[--mapped_count];
+      if (place != mapped_count) {
+        mapped_pages[place].owner = last.owner;
+        mapped_pages[place].page = last.page;
+        mapped_pages[place].last_read.store(last.last_read.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        last.owner->places_[last.page] = static_cast<uint16_t>(place);
+      }
+      last.owner = nullptr;
+    }
   }
 
   void age() {
@@ -172,9 +221,9 @@ class HostMapping : public FileMapping {
   std::string name_;
   uint64_t size_ = 0;               // the file's, as last seen
   std::vector<uint8_t*> windows_;   // by page: its mapping, or null
+  std::vector<uint16_t> places_;    // by page mapped: its place in mapped_pages
   std::vector<uint8_t> reads_;      // by page not mapped: its reads lately
   uint32_t reads_since_age_ = 0;
-  uint64_t resident_ = 0;           // pages mapped
 };
 
 }  // namespace
@@ -186,6 +235,8 @@ Status HostFileState(int fd, const std::string& name, bool links_tell, FileState
   out->named = !links_tell ? FileState::Named::Unknown : st.st_nlink > 0 ? FileState::Named::Yes : FileState::Named::No;
   return Status::Ok();
 }
+
+uint64_t PagesMappedSoFar() { return pages_mapped_so_far.load(std::memory_order_relaxed); }
 
 Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>* out) {
   CatchBusErrors();

@@ -16,9 +16,12 @@ Status HostFileState(int fd, const std::string& name, bool links_tell, FileState
 // A mapping is read by one thread at a time.
 Status MapHostFile(int fd, const std::string& name, std::unique_ptr<FileMapping>* out);
 
-// The most of the mapped pages of the process at once: past it, the mapping
-// holding the most lets its pages go (the file's cache keeps them), so a
-// walk over a large file does not grow the program.
+// The most of the mapped pages of the process at once: past it, the page
+// read longest ago lets its place go (the file's cache keeps it), so a walk
+// over a large file does not grow the program.
 inline constexpr uint64_t kMappedResidentLimit = uint64_t{1} << 20;
+
+// How many times a page has been mapped in this process.
+uint64_t PagesMappedSoFar();
 
 }  // namespace shop::platform

@@ -66,6 +66,8 @@ class IndexFile {
   const format::IndexNames& names() const { return names_; }
   const std::string& lockName() const { return lock_name_; }
   const format::Header& header() const { return header_; }
+  // Whether the map file is read through its pages (a local disk).
+  bool mapped() const { return map_pages_ != nullptr; }
 
   // Opens both files again (another station may have replaced them), to be
   // read by reads: a file opened for one command is not worth mapping.

@@ -432,6 +432,40 @@ IndexKit::IndexKit(platform::FileSystem& files, KitNetwork* network) : files_(fi
 IndexKit::~IndexKit() {
   for (int slot = 1; slot <= kSlots; ++slot)
     if (slots_[slot - 1]) (void)settle(slot);
+  release();
+}
+
+bool IndexKit::hold(const std::vector<int>& slots) {
+  release();
+  if (!network_) return false;
+  bool logged = true;
+  for (int slot : slots) {
+    if (slot < 1 || slot > kSlots || !slots_[slot - 1]) continue;
+    const std::string& name = slots_[slot - 1]->lockName();
+    if (held(name)) continue;
+    logged = network_->logNamedRecord(name);
+    if (!logged) break;
+    held_names_.push_back(name);
+  }
+  const bool taken = logged && holding() && network_->lockRecordSet(lock_mode_ != 3);
+  if (!taken) release();
+  held_prepared_.fill(0);
+  held_commands_ = 0;
+  return taken;
+}
+
+void IndexKit::release() {
+  if (network_)
+    for (const std::string& name : held_names_) network_->clearNamedRecord(name);
+  held_names_.clear();
+}
+
+bool IndexKit::held(const std::string& lock_name) const {
+  return std::find(held_names_.begin(), held_names_.end(), lock_name) != held_names_.end();
+}
+
+bool IndexKit::slotMapped(int slot) const {
+  return slot >= 1 && slot <= kSlots && slots_[slot - 1] && slots_[slot - 1]->mapped();
 }
 
 // The index's network lock for the length of the body: in modes 2 and 3 for
@@ -441,9 +475,15 @@ IndexKit::~IndexKit() {
 //
 // In the other modes a lock that cannot be had at all (a wait that fails: no
 // usable lock file) leaves the change as those modes made it before, unlocked.
+//
+// Under a hold (see hold) the lock is the station's already: the body runs.
 template <typename Body>
 KitResult IndexKit::locked(const std::string& lock_name, bool changing, const Body& body) {
   const bool every = lock_mode_ == 2 || lock_mode_ == 3;
+  if (held(lock_name)) {
+    ++held_commands_;
+    return body();
+  }
   if (!network_ || (!every && !changing)) return body();
   if (!network_->logNamedRecord(lock_name)) return every ? Outcome(kLogFailed) : body();
   KitResult r = Outcome(kLockRefused);
@@ -513,7 +553,7 @@ KitResult IndexKit::run(const std::string& text) {
   return locked(index->lockName(), changing, [&] {
     // Z drops what memory holds; every other command keeps it.
     if (int s = bulk ? kDone : p.letter == 'Z' ? index->flush() : settle(p.slot)) return Outcome(s);
-    if (int s = prepare(*index, changing)) return Outcome(s);
+    if (int s = prepareHeld(p.slot, changing)) return Outcome(s);
     index->holdWrites(bulk);
     bulk_pending_[p.slot - 1] = bulk_pending_[p.slot - 1] || bulk;
     KitResult r = onSlot(p, *index);
@@ -535,6 +575,18 @@ int IndexKit::prepare(IndexFile& index, bool changing) {
   int s = lock_mode_ == 1 || !network_ ? index.reopen(files_) : index.followReplaced(files_, changing);
   if (!s) s = index.refresh();
   return s ? s : index.reload();
+}
+
+// A held index is prepared by the first command of the hold (again by the
+// first change when that was a read, which followed the map file alone).
+int IndexKit::prepareHeld(int slot, bool changing) {
+  IndexFile& index = *slots_[slot - 1];
+  const uint8_t need = changing ? 2 : 1;
+  const bool in_hold = held(index.lockName());
+  if (in_hold && shared() && held_prepared_[slot - 1] >= need) return kDone;
+  const int s = prepare(index, changing);
+  if (!s && in_hold) held_prepared_[slot - 1] = need;
+  return s;
 }
 
 // Modes 0 and 4 trust the header and nodes they hold; but when another
@@ -611,6 +663,7 @@ int IndexKit::settle(int slot) {
 
 // Closes the slot's files, if open, and releases both on the network.
 void IndexKit::releaseSlot(int slot) {
+  held_prepared_[slot - 1] = 0;
   if (slots_[slot - 1]) (void)settle(slot);
   std::unique_ptr<IndexFile> index = std::move(slots_[slot - 1]);
   if (!index || !network_) return;

@@ -102,6 +102,23 @@ class IndexKit {
   // own and stays valid until the next command.
   const KitResult& command(const std::string& text);
 
+  // Holds the network locks of the indexes open in the slots for a batch of
+  // commands: their names logged and taken together, all or none (waiting,
+  // but in mode 3). Until release, a command on a held index runs under the
+  // held lock, and what modes 1 to 3 ask before a command (the files
+  // followed when replaced, refreshed, the header reread) is done by its
+  // first command only: no other station changes the index meanwhile.
+  // false, with nothing held, without a network or when refused.
+  bool hold(const std::vector<int>& slots);
+  // Lets the held locks go (nothing when none are held).
+  void release();
+  bool holding() const { return !held_names_.empty(); }
+  // The commands run on held indexes since hold.
+  int heldCommands() const { return held_commands_; }
+  // Whether the index in the slot is read through its pages (a local disk);
+  // false for a slot not open.
+  bool slotMapped(int slot) const;
+
  private:
   KitResult run(const std::string& text);
   KitResult create(KitCommand& p);
@@ -115,6 +132,9 @@ class IndexKit {
   // Modes 1 to 3: other stations may change the index between commands.
   bool shared() const { return lock_mode_ >= 1 && lock_mode_ <= 3; }
   void releaseSlot(int slot);
+  bool held(const std::string& lock_name) const;
+  // What a command on the slot asks first; once a hold, in modes 1 to 3.
+  int prepareHeld(int slot, bool changing);
 
   platform::FileSystem& files_;
   KitNetwork* network_;
@@ -125,6 +145,11 @@ class IndexKit {
   std::vector<std::string_view> fields_;  // the fields of the command running
   platform::Status cause_;  // the running command's first host failure
   KitResult result_;  // kept, so that its key keeps its buffer from command to command
+  std::vector<std::string> held_names_;
+  // Per slot, what its prepare under the hold covered: 0 none yet, 1 a
+  // read, 2 a change (both files followed).
+  std::array<uint8_t, kSlots> held_prepared_{};
+  int held_commands_ = 0;
 };
 
 }  // namespace shop::storage

@@ -12,6 +12,8 @@
 
 namespace shop::storage {
 
+class LockBatch;
+
 // File numbers 1 to 20; index slot n of the kit belongs to data file n.
 inline constexpr int16_t kFirstFileNumber = 1;
 inline constexpr int16_t kLastFileNumber = 20;
@@ -47,6 +49,8 @@ struct IndexState {
   KitCommandEntry kit_entry;
   std::unique_ptr<KitNetwork> kit_network;
   std::unique_ptr<IndexKit> kit;
+  // The batch of a report's walk, while one is made (see LockBatch).
+  LockBatch* batch = nullptr;
 
   // Data files by file number (entry 0 unused).
   std::array<RandomFile, kLastFileNumber + 1> DataFiles;

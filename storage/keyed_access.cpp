@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/clock.h"
 #include "storage/kit_network.h"
 #include "storage/network.h"
 #include "ui/screen.h"
@@ -93,6 +94,7 @@ std::string IndexStatusText(int status) {
 void CheckIndexStatus(StorageContext& p) {
   const int status = p.index.IndexStatus;
   if (IsOrdinaryOutcome(status)) return;
+  CloseLockBatch(p);
   // What stood under a file's name (a link, a directory) or the host's reason
   // for a failed command is named, not coded.
   const platform::Status refused = p.os.files ? p.os.files->refusal() : platform::Status::Ok();
@@ -105,8 +107,54 @@ void CheckIndexStatus(StorageContext& p) {
   ui::WaitForEsc(p);
 }
 
+LockBatch::LockBatch(StorageContext& p, std::vector<int16_t> slots)
+    : p_(p), slots_(slots.begin(), slots.end()), outer_(p.index.batch) {
+  p_.index.batch = this;
+}
+
+LockBatch::~LockBatch() {
+  close();
+  p_.index.batch = outer_;
+}
+
+void LockBatch::step() {
+  if (!open_) open();
+}
+
+void LockBatch::beforeCommand() {
+  if (!open_ || !spent()) return;
+  close();
+  platform::SleepMicros(kGapMicros);
+  open();
+}
+
+bool LockBatch::spent() const {
+  return p_.index.kit->heldCommands() >= kBatchCommands || platform::SteadyMicros() - opened_at_ >= limit_micros_;
+}
+
+// Without the program's own kit (a stand-in) there is nothing to hold.
+void LockBatch::open() {
+  IndexKit* kit = p_.index.kit.get();
+  if (!kit || !kit->hold(slots_)) return;
+  open_ = true;
+  opened_at_ = platform::SteadyMicros();
+  const bool local = std::all_of(slots_.begin(), slots_.end(), [&](int slot) { return kit->slotMapped(slot); });
+  limit_micros_ = local ? kBatchMicros : kNetworkBatchMicros;
+}
+
+void LockBatch::close() {
+  if (!open_) return;
+  open_ = false;
+  if (p_.index.kit) p_.index.kit->release();
+}
+
+void CloseLockBatch(StorageContext& p) {
+  if (p.index.batch) p.index.batch->close();
+}
+
 void ExecuteIndexCommand(StorageContext& p) {
   IndexState& s = p.index;
+  if (s.batch) s.batch->beforeCommand();
   s.IndexRecordNumber = 0;
   s.IndexStatus = 0;
   s.current_entry.clear();

@@ -57,6 +57,56 @@ void ReplaceIndexKey(StorageContext& p, int16_t key_number, int16_t record_numbe
 // out; never beyond the entry.
 void GetIndexKey(StorageContext& p, int16_t first, int16_t count);
 
+// Index commands in batches under held network locks, for a report's walk:
+// a batch takes the locks of the indexes in the slots once, at step(), and
+// lets them go after at most kBatchCommands commands on them or kBatchMicros
+// (kNetworkBatchMicros when an index is not read through its pages: a
+// network or FUSE file system); the next step takes them again. So every
+// command still runs under its index's lock, the index is read afresh once a
+// batch, and no other station waits longer than about one batch. Nothing
+// that can block may run while a batch is open: close() it first (a message,
+// a key wait, a printer write); an error the layer shows closes it. A
+// command on an index outside the batch would wait for its lock while the
+// batch holds its own: a walk names every index it uses.
+class LockBatch {
+ public:
+  static constexpr int kBatchCommands = 256;
+  static constexpr int64_t kBatchMicros = 2000;
+  static constexpr int64_t kNetworkBatchMicros = 50000;
+  // Between batches the locks stay free this long, so that a station woken
+  // by their release takes them before the next batch does.
+  static constexpr int64_t kGapMicros = 100;
+
+  LockBatch(StorageContext& p, std::vector<int16_t> slots);
+  ~LockBatch();
+  LockBatch(const LockBatch&) = delete;
+  LockBatch& operator=(const LockBatch&) = delete;
+
+  // Before a step of the walk: opens a batch when none is open.
+  void step();
+  // Before each command (ExecuteIndexCommand): a batch that has run its
+  // commands or its time ends, and the next begins.
+  void beforeCommand();
+  void close();
+  bool isOpen() const { return open_; }
+  // The open batch's time bound in microseconds.
+  int64_t timeBound() const { return limit_micros_; }
+
+ private:
+  bool spent() const;
+  void open();
+
+  StorageContext& p_;
+  std::vector<int> slots_;
+  LockBatch* outer_;
+  bool open_ = false;
+  int64_t opened_at_ = 0;
+  int64_t limit_micros_ = kBatchMicros;
+};
+
+// Closes the program's open batch, if any: before anything that can block.
+void CloseLockBatch(StorageContext& p);
+
 // Random files by number (1 to 20). Open: created when missing, read-only
 // when it cannot be written; false when it cannot be opened at all.
 bool OpenRandomFile(StorageContext& p, int16_t n, const std::string& name, int16_t record_length);

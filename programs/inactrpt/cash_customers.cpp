@@ -41,12 +41,16 @@ bool IsAccountCustomer(const frame::CustomerRecordVars& c) { return c.customer_t
 
 }  // namespace
 
+// Both indexes are held in batches for the walk; a message closes the batch.
 CashCustomerWalk GatherCashCustomers(Program& p) {
   CashCustomerWalk walk;
+  storage::LockBatch batch(p, {kCustomerSlot, kTicketSlot});
+  batch.step();
   storage::IndexKeyNumberCommand(p, "F", kNameKey, std::to_string(kCustomerSlot));
   while (p.index.IndexStatus == storage::kDone) {
     const int16_t record = p.index.IndexRecordNumber;
     if (!app::ReadCustomer(p, record)) {
+      batch.close();
       ui::ShowErrorWaitEsc(p, app::UnreadRecordMessage(p, p.records.CustomerFileNumber, record, "Customer"));
       walk.complete = false;
       return walk;
@@ -61,6 +65,7 @@ CashCustomerWalk GatherCashCustomers(Program& p) {
     }
     p.index.IndexKeyNumber = kNameKey;
     p.index.IndexRecordNumber = record;
+    batch.step();
     storage::IndexEntryCommand(p, "A", kCustomerSlot, key);
   }
   walk.complete = !IndexFailed(p.index.IndexStatus);

@@ -70,9 +70,10 @@ void ReportWriter::printCustomer(const CashCustomer& c) {
   if (!never_paid && inactive_days_ >= age) return;
   pager_.breakIfFull();
   const std::string date_text = never_paid ? kNeverPaid : frame::DateText(c.last_payment_date);
-  row({c.customer_code, CustomerName(c), ui::IsoDate(never_paid ? "" : c.last_payment_date), std::to_string(age),
-       ui::AmountText(c.ytd_sales), values::DecimalText(c.ytd_pieces), ui::AmountText(c.ptd_sales),
-       values::DecimalText(c.ptd_pieces), ""});
+  if (rows_)  // the cells are built only for a CSV device
+    row({c.customer_code, CustomerName(c), ui::IsoDate(never_paid ? "" : c.last_payment_date), std::to_string(age),
+         ui::AmountText(c.ytd_sales), values::DecimalText(c.ytd_pieces), ui::AmountText(c.ptd_sales),
+         values::DecimalText(c.ptd_pieces), ""});
   pager_.line(print::CustomerCodeColumn(c.customer_code, print::TelephoneTest::kFirstSeven) +
               FormatWithMask(kDetailMask, {CustomerName(c), date_text, Decimal(age), c.ytd_sales, c.ytd_pieces,
                                            c.ptd_sales, c.ptd_pieces}));

@@ -89,16 +89,19 @@ std::string ListingText(const PhysicalRecord& r, const DepartmentNameList& names
 constexpr size_t kPrintBlock = 32 * 1024;
 
 // Runs the report with its bytes gathered into blocks: one write to the
-// print job a block, not one a line.
+// print job a block, not one a line. A write can block: the sources' batch
+// of index commands is closed first.
 void PrintInBlocks(Program& p, const std::function<void(const Sink&)>& report) {
   std::string block;
   const Sink sink = [&](std::string_view bytes) {
     block += bytes;
     if (block.size() < kPrintBlock) return;
+    storage::CloseLockBatch(p);
     ui::PrintText(p, block);
     block.clear();
   };
   report(sink);
+  storage::CloseLockBatch(p);
   if (!block.empty()) ui::PrintText(p, block);
 }
 

@@ -12,7 +12,6 @@
 namespace shop::physcnt {
 namespace {
 
-constexpr int16_t kTicketSlot = 2;
 constexpr int16_t kKeyLength = 8;
 constexpr int16_t kWalkKeyLength = 17;
 
@@ -45,6 +44,14 @@ bool Holds(Program& p, int16_t slot, const std::string& key, bool& failed) {
   return Found(p, "S", slot, key, failed) == key;
 }
 
+// The ticket of record n; when it cannot be read, the batch is closed before
+// the message says why.
+bool ReadFiledTicket(Program& p, storage::LockBatch& batch, int16_t n) {
+  if (app::ReadTicket(p, n)) return true;
+  batch.close();
+  return app::ReadTicketOrShow(p, n);
+}
+
 }  // namespace
 
 std::string CountedTicketKey(const PhysicalRecord& record) {
@@ -75,10 +82,11 @@ std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& fai
 
 Feed CountedTicketSource::next(CountedTicket& item) {
   if (n_ >= records_) return Feed::End;
+  batch_.step();
   if (!file_.read(n_++, item.counted)) return Feed::Stop;
   bool failed = false;
   const bool filed = TicketOnFile(p_, item.counted, failed);
-  if (failed || (filed && !app::ReadTicketOrShow(p_, p_.index.IndexRecordNumber))) return Feed::Stop;
+  if (failed || (filed && !ReadFiledTicket(p_, batch_, p_.index.IndexRecordNumber))) return Feed::Stop;
   item.filed = filed ? &p_.records.TicketRecord : nullptr;
   return Feed::Item;
 }
@@ -117,6 +125,7 @@ void RemoveWorkIndex(Program& p) {
 }
 
 Feed TicketWalk::next(WalkedTicket& item) {
+  batch_.step();
   if (!started_) {
     storage::IndexKeyNumberCommand(p_, "F", "1", std::to_string(kTicketSlot));
     started_ = true;
@@ -131,7 +140,7 @@ Feed TicketWalk::next(WalkedTicket& item) {
   record_ = p_.index.IndexRecordNumber;
   storage::GetIndexKey(p_, 1, kKeyLength);
   const bool counted = counted_.holds(p_.index.IndexKeyValue);
-  if (!counted && !app::ReadTicketOrShow(p_, record_)) return Feed::Stop;
+  if (!counted && !ReadFiledTicket(p_, batch_, record_)) return Feed::Stop;
   item.missing = counted ? nullptr : &p_.records.TicketRecord;
   return Feed::Item;
 }

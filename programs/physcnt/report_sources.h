@@ -10,8 +10,12 @@
 #include "programs/physcnt/discrepancy_report.h"
 #include "programs/physcnt/missing_report.h"
 #include "programs/physcnt/physical_file.h"
+#include "storage/keyed_access.h"
 
 namespace shop::physcnt {
+
+// The ticket file's number and its index slot in the reports.
+inline constexpr int16_t kTicketSlot = 2;
 
 // Key 1 of the ticket index for a counted ticket: "1", the ticket
 // right-justified in 6, the department code.
@@ -34,10 +38,12 @@ bool TicketOnFile(Program& p, const PhysicalRecord& counted, bool& failed);
 std::string FiledDepartment(Program& p, const PhysicalRecord& counted, bool& failed);
 
 // Each counted ticket of the open physical file, looked up in the ticket
-// index under key number 1.
+// index under key number 1, the index held in batches (see LockBatch: the
+// caller closes the batch before a printer write).
 class CountedTicketSource {
  public:
-  CountedTicketSource(Program& p, PhysicalFile& file, int32_t records) : p_(p), file_(file), records_(records) {}
+  CountedTicketSource(Program& p, PhysicalFile& file, int32_t records)
+      : p_(p), file_(file), records_(records), batch_(p, {kTicketSlot}) {}
   Feed next(CountedTicket& item);
 
  private:
@@ -45,6 +51,7 @@ class CountedTicketSource {
   PhysicalFile& file_;
   int32_t records_;
   int32_t n_ = 1;
+  storage::LockBatch batch_;
 };
 
 // The first 8 characters of every counted ticket's key 1, as the ticket
@@ -66,15 +73,17 @@ class CountedKeys {
 void RemoveWorkIndex(Program& p);
 
 // The ticket index walked in order of key number 1 up to its first key of
-// prefix "2", each entry looked up among the counted keys.
+// prefix "2", each entry looked up among the counted keys; the index held in
+// batches, as CountedTicketSource holds it.
 class TicketWalk {
  public:
-  TicketWalk(Program& p, const CountedKeys& counted) : p_(p), counted_(counted) {}
+  TicketWalk(Program& p, const CountedKeys& counted) : p_(p), counted_(counted), batch_(p, {kTicketSlot}) {}
   Feed next(WalkedTicket& item);
 
  private:
   Program& p_;
   const CountedKeys& counted_;
+  storage::LockBatch batch_;
   bool started_ = false;
   std::string entry_;  // the current entry's first 17 characters
   int16_t record_ = 0;

@@ -157,6 +157,73 @@ TEST_F(LockTest, AStationFollowsTheIndexFilesNowUnderTheNames) {
   }
 }
 
+// A hold takes the locks of the slots' indexes together, once; the commands
+// under it take none, and after release each command locks again. A hold
+// that is refused leaves nothing logged, and commands lock one by one.
+TEST_F(LockTest, AHoldTakesTheIndexLocksOnceForItsCommands) {
+  const struct {
+    const char* mode;
+    bool lock_ok;
+    const char* lock;
+  } cases[] = {{"Y\\2", true, "lock wait"}, {"Y\\3", true, "lock at once"}, {"Y\\2", false, "lock wait"}};
+  ASSERT_EQ(station.command("C\\TICKETS.IDX\\8\\1\\A\\2").status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.lock_ok ? "" : ", refused"));
+    ASSERT_EQ(station.command(c.mode).status, 0);
+    net.calls.clear();
+    net.lock_ok = c.lock_ok;
+    EXPECT_EQ(station.hold({1, 2, 1}), c.lock_ok);
+    EXPECT_EQ(station.holding(), c.lock_ok);
+    std::vector<std::string> expected = {"log C:TPHYSCALIDX", "log C:TICKETS IDX", c.lock};
+    if (!c.lock_ok) expected.insert(expected.end(), {"clear C:TPHYSCALIDX", "clear C:TICKETS IDX"});
+    EXPECT_EQ(net.calls, expected);
+    net.lock_ok = true;
+    net.calls.clear();
+    for (const char* command : {"F\\1\\1", "I\\1\\K1", "F\\1\\2"}) station.command(command);
+    EXPECT_EQ(station.heldCommands(), c.lock_ok ? 3 : 0);
+    if (c.lock_ok) {
+      EXPECT_THAT(net.calls, IsEmpty());
+      station.release();
+      EXPECT_THAT(net.calls, ElementsAre("clear C:TPHYSCALIDX", "clear C:TICKETS IDX"));
+    } else {
+      EXPECT_EQ(net.calls.size(), 9u) << "three commands, each locking";
+    }
+    net.calls.clear();
+    station.command("F\\1\\1");
+    EXPECT_THAT(net.calls, ElementsAre("log C:TPHYSCALIDX", c.lock, "clear C:TPHYSCALIDX"));
+    ASSERT_EQ(station.command("D\\1\\Y\\1\\K1").status, 0);
+  }
+}
+
+// Under a hold no other station changes the index, so it is read by the
+// first command only; the next hold reads it afresh and follows files put
+// under its names meanwhile (another station's C, as a rebuild renames).
+TEST_F(LockTest, AHeldIndexIsReadAtTheHoldsFirstCommandAndFollowedAtTheNext) {
+  const struct {
+    const char* change;
+    const char* search;
+    uint32_t record;
+  } cases[] = {{"I\\1\\ADDED", "S\\1\\1\\ADDED", 2}, {"C\\TPhyscal.IDX\\8\\1\\A\\1", "S\\1\\1\\FIRST", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_EQ(station.command("C\\TPhyscal.IDX\\8\\1\\A\\1").status, 0);
+    ASSERT_EQ(station.command("Y\\2").status, 0);
+    ASSERT_EQ(station.command("I\\1\\FIRST").record, 1u);
+    IndexKit other(fs, nullptr);
+    ASSERT_EQ(other.command("O\\TPHYSCAL.IDX\\1").status, 0);
+    ASSERT_EQ(other.command("Y\\2").status, 0);
+    ASSERT_TRUE(station.hold({1}));
+    EXPECT_EQ(station.command("T\\1").record, 1u);
+    ASSERT_EQ(other.command(c.change).status, 0);  // a station that breaks the lock, to show what is read when
+    EXPECT_EQ(station.command("T\\1").record, 1u) << "the header as the hold first read it";
+    station.release();
+    ASSERT_TRUE(station.hold({1}));
+    const KitResult& found = station.command(c.search);
+    EXPECT_EQ(found.status == 0 ? found.record : 0u, c.record);
+    station.release();
+  }
+}
+
 TEST(TreeLimit, AnInsertThatWouldGrowAnEighthLevelIsRefused) {
   platform::MemoryFileSystem fs;
   IndexKit kit(fs, nullptr);

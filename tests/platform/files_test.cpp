@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_mapping.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -302,6 +303,63 @@ TEST(HostFiles, AWalkOverAMappedFileKeepsFewOfItsPagesInMemory) {
   size_t got = 0;
   for (uint64_t at = 0; at < kSize; at += sizeof node) ASSERT_TRUE(pages->read(at, node, sizeof node, &got).ok());
   EXPECT_LT(FileBackedResidentBytes(), before + (uint64_t{4} << 20)) << "of a walk over 24 MB";
+}
+
+constexpr uint64_t kPageBytes = 4096, kPlaces = kMappedResidentLimit / kPageBytes;
+
+// A file of the given pages of 'n', mapped.
+void MapPages(FileSystem& fs, uint64_t count, std::unique_ptr<File>* file, std::unique_ptr<FileMapping>* pages) {
+  ASSERT_TRUE(fs.open("BIG.IDX", OpenMode::Truncate, file).ok());
+  const std::string all(count * kPageBytes, 'n');
+  ASSERT_TRUE((*file)->write(0, all.data(), all.size()).ok());
+  ASSERT_TRUE((*file)->map(pages).ok());
+}
+
+void ReadPage(FileMapping& pages, uint64_t page) {
+  char node[1024];
+  size_t got = 0;
+  ASSERT_TRUE(pages.read(page * kPageBytes, node, sizeof node, &got).ok());
+  ASSERT_EQ(got, sizeof node);
+}
+
+// Past the limit a new page takes the place of one unread for long: the
+// pages read between every step of a long walk stay mapped, the walk's own
+// pages take each other's places.
+TEST(HostFiles, PagesReadOftenStayMappedWhileAWalkPassesBy) {
+  HostDrive drive;
+  std::unique_ptr<File> file;
+  std::unique_ptr<FileMapping> pages;
+  constexpr uint64_t kPages = 16 * kPlaces, kOften = 4;
+  MapPages(drive.fs, kPages, &file, &pages);
+  const auto read_often = [&] {
+    for (uint64_t page = 0; page < kOften; ++page) ReadPage(*pages, page);
+  };
+  for (int i = 0; i < 8; ++i) read_often();
+  const uint64_t before_walk = PagesMappedSoFar();
+  for (uint64_t page = kOften; page < kPages; ++page) {
+    for (int i = 0; i < 4; ++i) ReadPage(*pages, page);
+    read_often();
+  }
+  const uint64_t after_walk = PagesMappedSoFar();
+  EXPECT_GT(after_walk - before_walk, kPlaces) << "the walk mapped past the limit";
+  read_often();
+  EXPECT_EQ(PagesMappedSoFar(), after_walk) << "pages read often were let go";
+}
+
+// Searches spread evenly over more pages than there are places, each page
+// read often enough to be mapped: the pages mapped stay, the others are
+// read by reads (no page mapped again).
+TEST(HostFiles, ReadsSpreadOverMorePagesThanPlacesMapEachPageOnce) {
+  HostDrive drive;
+  std::unique_ptr<File> file;
+  std::unique_ptr<FileMapping> pages;
+  constexpr uint64_t kPages = 2 * kPlaces;
+  MapPages(drive.fs, kPages, &file, &pages);
+  const uint64_t before = PagesMappedSoFar();
+  for (int round = 0; round < 20; ++round)
+    for (uint64_t page = 0; page < kPages; ++page)
+      for (int i = 0; i < 4; ++i) ReadPage(*pages, page);
+  EXPECT_EQ(PagesMappedSoFar() - before, kPlaces);
 }
 
 }  // namespace
