@@ -139,7 +139,9 @@ class HostFile : public File {
   // the server's answer to a read, which the pages gone make reach it; a
   // forced stat hands them to the kernel. A file the kernel takes for empty
   // sends no read: a sync, whose answer carries the attributes too, stands
-  // in. Nothing is synced for a file that has something in it.
+  // in. Nothing is synced for a file that has something in it. The pages
+  // the read brought in (the kernel reads ahead) go too: a read that takes
+  // no lock later must not meet them.
   Status refresh() override {
     if (!network_) return Status::Ok();
     dropBlock();
@@ -154,7 +156,7 @@ class HostFile : public File {
     struct statx fresh;
     if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh) != 0)
       return Status::FromErrno("cannot stat", name_, errno);
-    return Status::Ok();
+    return dropPages(0, 0);
   }
 
   Status writeThrough() override { return unsent_ ? sync() : Status::Ok(); }

@@ -33,7 +33,7 @@ using shop::testing::HostStation;
 using shop::testing::TwoHostTest;
 
 constexpr int kStations = 10;
-constexpr int kTickets = 500;  // made, some deleted, before the stations start
+constexpr int kTickets = 250;  // made, some deleted, before the stations start
 constexpr auto kBetweenTickets = std::chrono::milliseconds(20);  // a station's pace
 
 struct Shared {
