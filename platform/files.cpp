@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -67,8 +68,39 @@ class HostFile : public File {
     return readOn(offset, buf, n, r, got);
   }
 
+  // A block is read only while the reads go on in order with no lock
+  // granted between them; it grows from a page to kReadAheadBytes as they
+  // run past its end. A block a lock made stale takes its pages along.
+  Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    if (!network_) return read(offset, buf, n, got);
+    const uint64_t locks = LocksGranted();
+    if (!block_.empty() && block_locks_ != locks) {
+      if (Status s = dropPages(block_offset_, block_.size()); !s.ok()) return s;
+      dropBlock();
+    }
+    const bool in_order = offset >= next_ && offset - next_ <= kReadAheadBytes && last_locks_ == locks;
+    next_ = offset + n;
+    last_locks_ = locks;
+    if (blockHolds(offset, n)) {
+      std::memcpy(buf, block_.data() + (offset - block_offset_), n);
+      *got = n;
+      return Status::Ok();
+    }
+    const bool ran_past = !block_.empty() && offset >= block_offset_ + block_.size();
+    if (!in_order || n >= kReadAheadBytes) {
+      fill_ = kPage;
+      return read(offset, buf, n, got);
+    }
+    fill_ = ran_past ? std::min(2 * fill_, kReadAheadBytes) : kPage;
+    if (Status s = fillBlock(offset, std::max(fill_, n)); !s.ok()) return s;
+    *got = std::min(n, block_.size());
+    std::memcpy(buf, block_.data(), *got);
+    return Status::Ok();
+  }
+
   Status write(uint64_t offset, const void* buf, size_t n) override {
     if (!writable_) return refusedAsReadOnly("write");
+    dropBlock();
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
@@ -89,6 +121,7 @@ class HostFile : public File {
 
   Status truncate(uint64_t size) override {
     if (!writable_) return refusedAsReadOnly("truncate");
+    dropBlock();
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno("cannot truncate", name_, errno);
     unsent_ = network_;
     return Status::Ok();
@@ -101,17 +134,29 @@ class HostFile : public File {
   }
 
   // The client's caches of a network file system keep to themselves what
-  // they hold: a sync makes the client take the file's size from the server
-  // (it hands back the server's attributes), a forced stat gives it to the
-  // kernel, and the pages of before go.
+  // they hold, each let go by its own step: the kernel's pages of the file
+  // go (dropped here); its metadata cache takes the file's attributes from
+  // the server's answer to a read, which the pages gone make reach it; a
+  // forced stat hands them to the kernel. A file the kernel takes for empty
+  // sends no read: a sync, whose answer carries the attributes too, stands
+  // in. Nothing is synced for a file that has something in it. The pages
+  // the read brought in (the kernel reads ahead) go too: a read that takes
+  // no lock later must not meet them.
   Status refresh() override {
     if (!network_) return Status::Ok();
-    if (Status s = sync(); !s.ok()) return s;
+    dropBlock();
+    if (const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED))
+      return Status::FromErrno("cannot drop the cached pages of", name_, err);
+    char first = 0;
+    const ssize_t got = ::pread(fd_, &first, 1, 0);
+    if (got < 0) return Status::FromErrno("cannot read", name_, errno);
+    if (got == 0) {
+      if (Status s = sync(); !s.ok()) return s;
+    }
     struct statx fresh;
     if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh) != 0)
       return Status::FromErrno("cannot stat", name_, errno);
-    const int err = ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
-    return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
+    return dropPages(0, 0);
   }
 
   Status writeThrough() override { return unsent_ ? sync() : Status::Ok(); }
@@ -154,11 +199,53 @@ class HostFile : public File {
                              " (this user may only read it)", EACCES);
   }
 
+  // Whether the block read ahead holds the whole range and no lock was
+  // granted since it was read.
+  bool blockHolds(uint64_t offset, size_t n) const {
+    return block_locks_ == LocksGranted() && offset >= block_offset_ && offset - block_offset_ <= block_.size() &&
+           n <= block_.size() - (offset - block_offset_);
+  }
+
+  // The kernel's pages of the range (only whole pages go: the first one's
+  // start is taken too).
+  Status dropPages(uint64_t offset, uint64_t length) {
+    const uint64_t from = offset - offset % kPage;
+    const int err = ::posix_fadvise(fd_, static_cast<off_t>(from), static_cast<off_t>(offset - from + length),
+                                    POSIX_FADV_DONTNEED);
+    return err ? Status::FromErrno("cannot drop the cached pages of", name_, err) : Status::Ok();
+  }
+
+  // The block of length bytes from offset, read as any read is (through the
+  // kernel's pages where the client keeps them).
+  Status fillBlock(uint64_t offset, size_t length) {
+    dropBlock();
+    std::vector<uint8_t> block(length);
+    size_t got = 0;
+    if (Status s = read(offset, block.data(), block.size(), &got); !s.ok()) return s;
+    block.resize(got);
+    block_ = std::move(block);
+    block_offset_ = offset;
+    block_locks_ = LocksGranted();
+    return Status::Ok();
+  }
+
+  void dropBlock() { block_.clear(); }
+
   int fd_;
   std::string name_;
   bool writable_;
   bool network_;        // on a network or FUSE file system
   bool unsent_ = false;  // written since the last sync, on such a file system
+  // The block read ahead (readAhead), where it starts, LocksGranted() when
+  // it was read, and how much the next one reads; where the last readAhead
+  // ended, and LocksGranted() then.
+  static constexpr size_t kPage = 4096;
+  std::vector<uint8_t> block_;
+  uint64_t block_offset_ = 0;
+  uint64_t block_locks_ = 0;
+  size_t fill_ = kPage;
+  uint64_t next_ = 0;
+  uint64_t last_locks_ = LocksGranted();
 };
 
 // A memory file's bytes, read as MemoryFile reads them.
@@ -245,7 +332,12 @@ Status FolderNameRefused(const std::string& name) {
 
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
+std::atomic<uint64_t> locks_granted{0};
 }  // namespace
+
+void NoteLockGranted() { locks_granted.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t LocksGranted() { return locks_granted.load(std::memory_order_relaxed); }
 
 bool IsFolderName(const std::string& name) {
   constexpr size_t kLongest = 64;

@@ -82,11 +82,25 @@ class File {
   // when it is opened) may have a copy on this machine that lags behind the
   // server, and writes the server has not yet taken. refresh drops the copy
   // (the pages and the size), so that what is read next comes from the
-  // server; writeThrough hands the server what was written. A station takes
+  // server, and syncs nothing unless the file seems empty; writeThrough
+  // hands the server what was written, and does nothing after no write. A station takes
   // a lock, refreshes, works, writes through and lets the lock go. On a local
   // disk both do nothing.
   virtual Status refresh() { return Status::Ok(); }
   virtual Status writeThrough() { return Status::Ok(); }
+  // read, for reads that go through the file in order or nearly: on a
+  // network or FUSE file system, while the reads go on in order (each at or
+  // a little past where the last one ended) with no lock granted to this
+  // process between them, a block is read at once (a page, doubling up to
+  // kReadAheadBytes while they run past its end; one request to the server
+  // where the client caches no pages) and the reads within it are served
+  // from memory. The block goes at a write, truncate or refresh of this
+  // file, and whenever this process is granted a lock (NoteLockGranted) it
+  // goes with the kernel's copy of its pages, so that what another station
+  // wrote before it let a lock go shows once this one has taken it; between
+  // locks, as with any read that takes no lock, a block may hold what
+  // another station has since changed. Elsewhere it is read.
+  virtual Status readAhead(uint64_t offset, void* buf, size_t n, size_t* got) { return read(offset, buf, n, got); }
   // The DOS name the file was opened under.
   virtual const std::string& name() const = 0;
   // The file this one is, though its name may since name another; an error
@@ -104,6 +118,16 @@ class File {
   // Appends at the current end.
   Status append(const void* buf, size_t n);
 };
+
+// The most one read ahead fetches, and how far past the last read's end a
+// read may start and still count as going on in order.
+inline constexpr size_t kReadAheadBytes = 64 * 1024;
+
+// Called by the lock service whenever it grants this process a lock: the
+// blocks read ahead before it are not used after it.
+void NoteLockGranted();
+// How many locks this process has been granted.
+uint64_t LocksGranted();
 
 // A DOS name split into its parts, cut to 8.3 and upper-cased.
 struct DosName {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/mounts.h"
 #include "platform/text.h"
 
@@ -287,6 +288,7 @@ Status FileLockService::lockSet(const std::vector<std::string>& names, bool wait
   }
   for (size_t i = 0; i < names.size(); ++i)
     if (!heldOffset(names[i])) held_.emplace_back(names[i], name_offsets_[i]);
+  NoteLockGranted();
   return Status::Ok();
 }
 

@@ -269,7 +269,7 @@ bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8
   if (f == nullptr) return false;
   record.assign(static_cast<size_t>(f->record_length), 0);
   size_t got = 0;
-  return f->file->read(RecordOffset(*f, r), record.data(), record.size(), &got).ok();
+  return f->file->readAhead(RecordOffset(*f, r), record.data(), record.size(), &got).ok();
 }
 
 platform::Status WriteRandomRecord(StorageContext& p, int16_t n, int32_t r, const std::vector<uint8_t>& record) {

@@ -114,7 +114,8 @@ void CloseRandomFile(StorageContext& p, int16_t n);
 // The open random file n, or null.
 RandomFile* RandomFileAt(StorageContext& p, int16_t n);
 
-// Record r (from 1) of random file n into record, always record_length bytes:
+// Record r (from 1) of random file n into record, always record_length bytes,
+// read through the file's read-ahead (File::readAhead):
 // bytes the file does not hold read as zero. False when the number, the
 // record or the file is bad.
 bool ReadRandomRecord(StorageContext& p, int16_t n, int32_t r, std::vector<uint8_t>& record);
