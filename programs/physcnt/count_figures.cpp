@@ -45,58 +45,57 @@ bool Unread(Program& p) {
 bool LiveFigures::start(Program& p, PhysicalFile& file, int32_t records) {
   filed_.clear();
   figures_ = {};
-  // Only the value of a ticket missing at the start is ever needed: lines
-  // are only added, so a counted ticket stays counted.
-  CountedKeys counted;
-  if (!counted.read(file, records)) return Unread(p);
-  if (!walkTickets(p, counted)) return false;
+  std::vector<std::pair<Filed*, int16_t>> entries;  // each entry's key and record number
+  if (!walkTickets(p, entries)) return false;
   PhysicalRecord line;
   for (int32_t n = 1; n < records; ++n) {
     if (!file.read(n, line)) return Unread(p);
     add(line);
   }
+  // Only the value of a ticket missing at the start is ever needed: lines
+  // are only added, so a counted ticket stays counted.
+  return valueMissing(p, entries);
+}
+
+// One walk of the ticket index, in batches under its lock, noting each
+// entry; no ticket is read while the index is held.
+bool LiveFigures::walkTickets(Program& p, std::vector<std::pair<Filed*, int16_t>>& entries) {
+  const CountedKeys none;
+  TicketWalk walk(p, none, false);
+  WalkedTicket item;
+  for (Feed f = walk.next(item); f != Feed::End; f = walk.next(item)) {
+    if (f == Feed::Stop) return false;
+    Filed& filed = filed_[item.key];
+    ++filed.entries;
+    ++figures_.on_file;
+    ++figures_.missing;
+    entries.emplace_back(&filed, item.record);
+  }
   return true;
 }
 
-// One walk of the ticket index, in batches under its lock; the tickets not
-// counted are read for their value once the index is let go, so that no
-// failure is shown while other stations wait for it.
-bool LiveFigures::walkTickets(Program& p, const CountedKeys& counted) {
-  std::vector<std::pair<std::string, int16_t>> missing;  // key, record number
-  {
-    TicketWalk walk(p, counted, false);
-    WalkedTicket item;
-    for (Feed f = walk.next(item); f != Feed::End; f = walk.next(item)) {
-      if (f == Feed::Stop) return false;
-      if (item.counted) {
-        countEntry(item.key, values::Decimal());  // never missing again: its value is not needed
-      } else {
-        missing.emplace_back(item.key, item.record);
-      }
-    }
-  }
-  const std::vector<values::Decimal> values = TicketValues(p, missing.size());
+// The value of each entry whose key no line counts, the index let go, so
+// that no failure is shown while other stations wait for it.
+bool LiveFigures::valueMissing(Program& p, const std::vector<std::pair<Filed*, int16_t>>& entries) {
+  size_t wanted = 0;
+  for (const auto& [filed, record] : entries) wanted += filed->lines == 0 ? 1 : 0;
+  const std::vector<values::Decimal> values = TicketValues(p, wanted);
   const frame::TicketRecordVars& t = p.records.TicketRecord;
-  for (const auto& [key, record] : missing) {
+  for (const auto& [filed, record] : entries) {
+    if (filed->lines != 0) continue;
     const size_t at = static_cast<size_t>(record) - 1;
+    values::Decimal value;
     if (at < values.size()) {
-      countEntry(key, values[at]);
+      value = values[at];
     } else if (app::ReadTicketOrShow(p, record)) {
-      countEntry(key, t.amount_1 + t.amount_4);
+      value = t.amount_1 + t.amount_4;
     } else {
       return false;
     }
+    filed->value += value;
+    figures_.missing_value += value;
   }
   return true;
-}
-
-void LiveFigures::countEntry(const std::string& key, const values::Decimal& value) {
-  Filed& filed = filed_[key];
-  ++filed.entries;
-  filed.value += value;
-  ++figures_.on_file;
-  ++figures_.missing;
-  figures_.missing_value += value;
 }
 
 void LiveFigures::add(const PhysicalRecord& line) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "programs/physcnt/physical_file.h"
@@ -13,7 +15,6 @@
 
 namespace shop::physcnt {
 
-class CountedKeys;
 
 struct CountFigures {
   int32_t lines = 0;  // lines in the physical file, voided ones left out
@@ -44,8 +45,8 @@ class LiveFigures {
     values::Decimal value;  // amount_1 + amount_4 of each entry missing at the start
     int32_t lines = 0;      // lines counting the key
   };
-  bool walkTickets(Program& p, const CountedKeys& counted);
-  void countEntry(const std::string& key, const values::Decimal& value);
+  bool walkTickets(Program& p, std::vector<std::pair<Filed*, int16_t>>& entries);
+  bool valueMissing(Program& p, const std::vector<std::pair<Filed*, int16_t>>& entries);
 
   std::unordered_map<std::string, Filed> filed_;
   CountFigures figures_;
