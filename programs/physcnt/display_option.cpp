@@ -1,6 +1,5 @@
 #include "programs/physcnt/display_option.h"
 
-#include <charconv>
 #include <optional>
 
 #include "platform/text.h"
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int32_t kDisplayPage = 15;
 constexpr int16_t kFirstListRow = 4;
-constexpr int16_t kLineNumberDigits = 5;
 
 // The listing line of a record after its number.
 std::string ListingText(const PhysicalRecord& r, const DepartmentNameList& names) {
@@ -49,16 +47,8 @@ int32_t ShowPage(Program& p, PhysicalFile& file, const PhyscntState& s, int32_t 
 
 // The line's number as typed; nothing after Esc or an empty answer.
 std::optional<int32_t> AskLineNumber(Program& p) {
-  const std::string prompt = "Void Line #";
   ui::ShowMessageBar(p, "<Esc>");
-  ui::ShowBottomLine(p, prompt);
-  p.ui.KeyTableMask = "1";
-  ui::FieldEntry(p, static_cast<int16_t>(prompt.size() + 2), 24, "PI", kLineNumberDigits, 0);
-  const std::string typed = text::TrimBlanks(p.ui.EntryResult);
-  int32_t n = 0;
-  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
-  if (typed.empty() || error != std::errc() || end != typed.data() + typed.size()) return std::nullopt;
-  return n;
+  return AskNumber(p, "Void Line #");
 }
 
 bool ConfirmVoid(Program& p, int32_t n) {

@@ -1,17 +1,14 @@
 #include "programs/physcnt/earlier_counts.h"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/text.h"
 #include "programs/physcnt/count_history.h"
 #include "programs/physcnt/missing_report.h"
 #include "programs/physcnt/physcnt_screen.h"
 #include "programs/physcnt/physical_file.h"
 #include "programs/physcnt/report_sources.h"
-#include "ui/field_entry.h"
 #include "ui/print_progress.h"
 #include "ui/printer.h"
 #include "ui/report_rows.h"
@@ -24,7 +21,6 @@ namespace {
 
 constexpr size_t kCountsPage = 15;
 constexpr int16_t kFirstListRow = 5;
-constexpr int16_t kNumberDigits = 5;
 constexpr const char* kListHeading =
     "  #  Date       Time   Stn   Lines  Counted  Missing      Missing $  Not On File";
 constexpr const char* kListMask = "###  \\        \\ \\   \\  ##  #####    #####    #####  ##,###,###.##        #####";
@@ -59,15 +55,10 @@ void ShowCountsPage(Program& p, const KeptCounts& kept, size_t first) {
 
 // The count's number as typed; 0 for Enter alone, nothing after Esc.
 std::optional<size_t> AskCountNumber(Program& p, bool more) {
-  const std::string prompt = more ? "Count # To Print (<Enter>=More)" : "Count # To Print";
-  ui::ShowBottomLine(p, prompt);
-  p.ui.KeyTableMask = "1";
-  ui::FieldEntry(p, static_cast<int16_t>(prompt.size() + 2), 24, "PI", kNumberDigits, 0);
-  if (p.ui.EntryResult == "ESC") return std::nullopt;
-  const std::string typed = text::TrimBlanks(p.ui.EntryResult);
-  size_t n = 0;
-  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
-  return error == std::errc() && end == typed.data() + typed.size() ? n : 0;
+  bool escaped = false;
+  const std::optional<int32_t> n = AskNumber(p, more ? "Count # To Print (<Enter>=More)" : "Count # To Print", &escaped);
+  if (escaped) return std::nullopt;
+  return n && *n > 0 ? static_cast<size_t>(*n) : 0;
 }
 
 // The walk of the ticket index with the tickets the kept count holds taken

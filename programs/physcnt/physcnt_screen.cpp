@@ -1,6 +1,10 @@
 #include "programs/physcnt/physcnt_screen.h"
 
+#include <charconv>
+
 #include "platform/console.h"
+#include "platform/text.h"
+#include "ui/field_entry.h"
 #include "ui/key_tables.h"
 #include "ui/screen.h"
 #include "values/print_mask.h"
@@ -38,6 +42,19 @@ void PrintRecordLine(Program& p, int16_t row, const char* number_mask, int32_t n
   ui::PrintAt(p, row, 2, "");
   p.os.console->writeConsole(codes.reverse + values::FormatWithMask(number_mask, {values::Decimal(n)}) + codes.normal +
                              rest);
+}
+
+std::optional<int32_t> AskNumber(Program& p, const std::string& prompt, bool* escaped) {
+  constexpr int16_t kDigits = 5;
+  ui::ShowBottomLine(p, prompt);
+  p.ui.KeyTableMask = "1";
+  ui::FieldEntry(p, static_cast<int16_t>(prompt.size() + 2), 24, "PI", kDigits, 0);
+  if (escaped) *escaped = p.ui.EntryResult == "ESC";
+  const std::string typed = text::TrimBlanks(p.ui.EntryResult);
+  int32_t n = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+  if (typed.empty() || error != std::errc() || end != typed.data() + typed.size()) return std::nullopt;
+  return n;
 }
 
 }  // namespace shop::physcnt

@@ -1,6 +1,7 @@
 #pragma once
 // Screen pieces the options of the physical inventory share.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/program.h"
@@ -23,5 +24,9 @@ void ShowFailure(Program& p, const std::string& detail, const std::string& messa
 // From (row, 2), through the console: n in the mask in bold reverse video,
 // then the rest in normal video.
 void PrintRecordLine(Program& p, int16_t row, const char* number_mask, int32_t n, const std::string& rest);
+// The prompt on the bottom line with a field of five digits after it; the
+// number typed, nullopt for Esc or anything that is not a number (an empty
+// field too). escaped tells Esc apart.
+std::optional<int32_t> AskNumber(Program& p, const std::string& prompt, bool* escaped = nullptr);
 
 }  // namespace shop::physcnt
